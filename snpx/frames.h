@@ -1,0 +1,30 @@
+// SNP-X request builders: pure functions from a request to the frames that
+// carry it. An empty result means the request cannot be framed. The caller
+// queues the frames and sets cycleCount 0 and cycleLimit to their number.
+#ifndef SNPX_SNPX_FRAMES_H
+#define SNPX_SNPX_FRAMES_H
+
+#include "snpxdriver.h"
+
+#include <QtCore/QVector>
+
+using FrameList = QVector<SendFrame>;
+
+// The 24-byte attach request; its frame carries an empty request.
+SendFrame buildAttachFrame();
+
+// Bit memory (0..8): one bit write. Word memory (9..11): a one-word write, or
+// an X-request and a text-buffer message for 2..123 words. Anything else,
+// or a word count outside 1..123, gives no frame.
+FrameList buildWriteFrames(const PlcVar &request);
+FrameList buildBitWriteFrame(const PlcVar &request);
+FrameList buildWordWriteFrames(const PlcVar &request);
+
+// Bit memory: a read of `count` bytes from byte address / 8. Word memory: a
+// read of `count` words. An unknown code, or a count that the 16-bit length
+// field cannot carry, gives no frame.
+FrameList buildReadFrame(const PlcVar &request);
+FrameList buildByteReadFrame(const PlcVar &request);
+FrameList buildWordReadFrame(const PlcVar &request);
+
+#endif

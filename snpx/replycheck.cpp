@@ -1,0 +1,40 @@
+#include "replycheck.h"
+
+#include "bcc.h"
+#include "registerimage.h"
+#include "replylayout.h"
+#include "xmessage.h"
+
+ReplyVerdict validateReply(const SendFrame &frame, const QByteArray &reply, int length)
+{
+    if (length <= 1 || length > reply.size() || reply[0] != snpx::kEsc)
+        return ReplyBad;
+    const quint8 bcc = computeBcc(reply.constData(), quint16(length - 1));
+    if (bcc != quint8(reply[length - 1]))
+        return ReplyBad;
+    switch (frame.var.direction) {
+    case 0: return ReplyReadGood;
+    case 1: return ReplyWriteGood;
+    default: return ReplyBad;
+    }
+}
+
+bool isAttachReply(const QByteArray &reply)
+{
+    return reply.size() == snpx::kAttachReplySize && reply[0] == snpx::kEsc
+        && reply[snpx::kAttachReplySize - 1] == snpx::kAttachReplyLast;
+}
+
+void extractReplyData(const SendFrame &frame, const QByteArray &reply, RegisterImage &image)
+{
+    const int offset = frame.replyDataOffset;
+    if (offset < 0 || offset >= reply.size())
+        return;
+    // A view of the reply from its first data byte on: no copy.
+    const QByteArray data = QByteArray::fromRawData(reply.constData() + offset, reply.size() - offset);
+    const int memType = frame.var.memType;
+    if (isBitMemType(memType))
+        storeAreaBytes(image.bitArea(memType), frame.var.address / 8, data, frame.replyDataLength);
+    else if (isWordMemType(memType))
+        storeWords(image.wordArea(memType), frame.var.address, data, frame.replyDataLength / 2);
+}

@@ -1,0 +1,63 @@
+#include "xmessage.h"
+
+#include "bcc.h"
+#include "snpxdriver.h"
+
+namespace {
+
+// Indexed by memory type code 0..11.
+constexpr quint8 kReadSelector[MemTypeCount] = {16, 18, 22, 56, 20, 30, 24, 26, 28, 10, 12, 8};
+constexpr quint8 kWriteSelector[MemTypeCount] = {70, 72, 76, 86, 74, 84, 78, 80, 82, 10, 12, 8};
+
+void putLe16(QByteArray &bytes, int at, int value)
+{
+    bytes[at] = char(value & 0xFF);
+    bytes[at + 1] = char((value >> 8) & 0xFF);
+}
+
+void appendBcc(QByteArray &message)
+{
+    message.append(char(computeBcc(message.constData(), quint16(message.size()))));
+}
+
+} // namespace
+
+int segmentSelector(int memType, SegmentDirection direction)
+{
+    if (memType < 0 || memType >= MemTypeCount)
+        return -1;
+    return direction == SegmentDirection::Read ? kReadSelector[memType] : kWriteSelector[memType];
+}
+
+QByteArray buildXRequest(const XRequest &request)
+{
+    QByteArray bytes(snpx::kXRequestSize - 1, '\0');
+    bytes[0] = snpx::kEsc;
+    bytes[1] = snpx::kTypeX;
+    bytes[10] = char(request.code);
+    bytes[11] = char(request.selector);
+    putLe16(bytes, 12, request.offset);
+    putLe16(bytes, 14, request.length);
+    bytes[16] = char(request.inlineData[0]);
+    bytes[17] = char(request.inlineData[1]);
+    bytes[18] = snpx::kEtb;
+    if (request.textBufferLength != 0) {
+        bytes[19] = snpx::kTypeT;
+        bytes[20] = char(request.textBufferLength & 0xFF);
+    }
+    appendBcc(bytes);
+    return bytes;
+}
+
+QByteArray buildTextBuffer(const QByteArray &data)
+{
+    QByteArray bytes;
+    bytes.reserve(data.size() + snpx::kTextBufferOverhead);
+    bytes.append(snpx::kEsc);
+    bytes.append(snpx::kTypeT);
+    bytes.append(data);
+    bytes.append(snpx::kEtb);
+    bytes.append(4, '\0');
+    appendBcc(bytes);
+    return bytes;
+}

@@ -1,0 +1,42 @@
+// The two SNP-X request messages: the 24-byte X-request and the text-buffer
+// message that carries the words of a multi-word write.
+#ifndef SNPX_SNPX_XMESSAGE_H
+#define SNPX_SNPX_XMESSAGE_H
+
+#include <QtCore/QByteArray>
+#include <QtCore/QtGlobal>
+
+enum class SnpxRequestCode : quint8 { Attach = 0x00, Read = 0x01, Write = 0x02 };
+
+namespace snpx {
+constexpr char kEsc = 0x1B;
+constexpr char kEtb = 0x17;
+constexpr char kTypeX = 'X';
+constexpr char kTypeT = 'T';
+constexpr int kXRequestSize = 24;
+constexpr int kTextBufferOverhead = 8;
+// Byte 20 alone carries the text-buffer length: 2 * 123 + 8 = 254 is the most it holds.
+constexpr int kMaxWordsPerWrite = 123;
+} // namespace snpx
+
+enum class SegmentDirection { Read, Write };
+
+// Segment selector of a memory type code, or -1 when the code names no area.
+int segmentSelector(int memType, SegmentDirection direction);
+
+// Fields of an X-request; two-byte numbers carry the low 16 bits of their value.
+struct XRequest {
+    SnpxRequestCode code = SnpxRequestCode::Attach;
+    quint8 selector = 0;
+    int offset = 0;
+    int length = 0;
+    quint8 inlineData[2] = {0, 0};
+    int textBufferLength = 0; // 0: no text-buffer message follows
+};
+
+// The 24 bytes of an X-request, BCC last.
+QByteArray buildXRequest(const XRequest &request);
+// A text-buffer message around `data`: ESC 'T', data, ETB, four zeros, BCC.
+QByteArray buildTextBuffer(const QByteArray &data);
+
+#endif

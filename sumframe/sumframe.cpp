@@ -1,0 +1,68 @@
+#include "sumframe.h"
+
+#include "replylayout.h"
+
+namespace {
+
+void putBe(QByteArray &bytes, quint32 value, int width)
+{
+    for (int i = width - 1; i >= 0; --i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+}
+
+SendFrame sumFrame(const PlcVar &request, const QByteArray &payload, int dataOffset, int dataLength)
+{
+    SendFrame frame;
+    frame.bytes = encodeSumFrame(request, payload);
+    frame.sendLength = frame.bytes.size();
+    frame.replyLength = snpx::kReplyOverhead + dataLength;
+    frame.replyDataOffset = dataOffset;
+    frame.replyDataLength = dataLength;
+    frame.var = request;
+    return frame;
+}
+
+} // namespace
+
+quint8 byteSum(const char *bytes, int n)
+{
+    quint8 sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum = quint8(sum + quint8(bytes[i]));
+    return sum;
+}
+
+QByteArray encodeSumFrame(const PlcVar &request, const QByteArray &payload)
+{
+    QByteArray bytes;
+    bytes.reserve(sumframe::kHeaderSize + payload.size() + 1);
+    bytes.append(char(0)); // length, set below
+    putBe(bytes, quint32(request.hostId0), 1);
+    putBe(bytes, quint32(request.direction), 1);
+    putBe(bytes, quint32(request.deviceNo), 1);
+    putBe(bytes, quint32(request.station), 1);
+    putBe(bytes, quint32(request.memType), 2);
+    putBe(bytes, quint32(request.address), 4);
+    putBe(bytes, quint32(request.count), 2);
+    putBe(bytes, quint32(request.param1), 4);
+    putBe(bytes, quint32(request.param2), 4);
+    bytes.append(payload);
+    bytes[0] = char((bytes.size() + 1) & 0xFF);
+    bytes.append(char(byteSum(bytes.constData(), bytes.size())));
+    return bytes;
+}
+
+QVector<SendFrame> buildSumReadFrame(const PlcVar &request)
+{
+    if (request.count < 0 || request.count > snpx::kMaxReadCount)
+        return {};
+    if (!isKnownMemType(request.memType))
+        return {sumFrame(request, QByteArray(), 0, 0)};
+    return {sumFrame(request, QByteArray(), snpx::kReplyDataOffset,
+                     readDataLength(request.memType, request.count))};
+}
+
+QVector<SendFrame> buildSumWriteFrame(const PlcVar &request)
+{
+    return {sumFrame(request, request.data, 0, 0)};
+}

@@ -1,0 +1,33 @@
+// Byte-sum framed requests: the request serialised field by field, big-endian,
+// ending in the 8-bit sum of every byte before it. Replies are judged exactly
+// as SNP-X replies are.
+#ifndef SNPX_SUMFRAME_SUMFRAME_H
+#define SNPX_SUMFRAME_SUMFRAME_H
+
+#include "snpxdriver.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QVector>
+
+namespace sumframe {
+constexpr int kHeaderSize = 21;  // length byte and the request's fields
+constexpr int kReadFrameSize = 22;
+} // namespace sumframe
+
+// The frame bytes: header from the request, `payload` (the data of a write),
+// then the sum byte. Byte 0 is the total length modulo 256.
+QByteArray encodeSumFrame(const PlcVar &request, const QByteArray &payload);
+
+// The low 8 bits of the sum of the first n bytes.
+quint8 byteSum(const char *bytes, int n);
+
+// A read: 22 bytes, reply 15 + data bytes with data from byte 9. A request of
+// a code that names no area still gets its frame, expecting a 15-byte reply
+// without data: the framing carries any code and the device decides. A count
+// that the 16-bit count field cannot carry gives no frame.
+QVector<SendFrame> buildSumReadFrame(const PlcVar &request);
+
+// A write: 22 + size of data bytes, all of data carried; reply 15 bytes.
+QVector<SendFrame> buildSumWriteFrame(const PlcVar &request);
+
+#endif

@@ -1,0 +1,40 @@
+// Byte strings written as the hex dumps they are documented as.
+#ifndef SNPX_TESTS_TESTBYTES_H
+#define SNPX_TESTS_TESTBYTES_H
+
+#include "snpxdriver.h"
+
+#include <QtCore/QByteArray>
+
+#include <ostream>
+#include <string>
+
+// "1B 58 00 ..." -> bytes; spaces are skipped.
+inline QByteArray hexBytes(const char *dump)
+{
+    return QByteArray::fromHex(QByteArray(dump));
+}
+
+inline std::string toHex(const QByteArray &bytes)
+{
+    return bytes.toHex(' ').toUpper().toStdString();
+}
+
+// So that a failing comparison prints hex, not raw bytes.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QByteArray &bytes, std::ostream *os) { *os << toHex(bytes); }
+QT_END_NAMESPACE
+
+inline PlcVar makeRequest(int memType, int address, int count, int direction = 0,
+                          const QByteArray &data = QByteArray())
+{
+    PlcVar v;
+    v.memType = memType;
+    v.address = address;
+    v.count = count;
+    v.direction = direction;
+    v.data = data;
+    return v;
+}
+
+#endif
