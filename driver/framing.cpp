@@ -1,0 +1,16 @@
+#include "framing.h"
+
+#include "frames.h"
+#include "sumframe.h"
+
+namespace {
+
+const FramingBackend kSnpx = {buildReadFrame, buildWriteFrames, true, true, false};
+const FramingBackend kByteSum = {buildSumReadFrame, buildSumWriteFrame, false, false, true};
+
+} // namespace
+
+const FramingBackend &framingFor(int sumFraming)
+{
+    return sumFraming != 0 ? kByteSum : kSnpx;
+}

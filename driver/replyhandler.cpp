@@ -1,0 +1,190 @@
+// Judging the reply to the frame in flight and finishing its request.
+#include "vantrel.h"
+
+#include "replycheck.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The k of the failure codes: hostId0 when it lies in 0..11.
+int failureOffset(const PlcVar &request)
+{
+    return unsigned(request.hostId0) <= 11 ? request.hostId0 : 0;
+}
+
+void increment(int &counter)
+{
+    if (counter < INT_MAX)
+        ++counter;
+}
+
+} // namespace
+
+PlcVar *Vantrel::dataCom(const QByteArray *reply, int length)
+{
+    resultVar.result = ResultGood;
+    if (sendFrameList.isEmpty())
+        return &resultVar;
+
+    static const QByteArray noBytes;
+    const QByteArray &bytes = reply ? *reply : noBytes;
+
+    if (comInfo->needAttach == 1 && comInfo->sumFraming == 0) {
+        if (isAttachReply(bytes)) {
+            comInfo->needAttach = 0;
+            sendFrameList.removeFirst();
+            resultVar.result = ResultGood;
+        } else {
+            comInfo->needAttach = 1;
+            sendFrameList.clear();
+            resultVar.result = ResultAttachRejected;
+        }
+        return &resultVar;
+    }
+
+    const SendFrame &frame = sendFrameList.first();
+    const bool local = frame.var.deviceNo == comInfo->localDevice;
+    const int code = local ? checkLocalReply(frame, bytes, length) : checkRemoteReply(frame, bytes, length);
+
+    if (code == ResultGood || code == ResultRemoteFirstGood) {
+        lastFailed = false;
+        sendFrameList.removeFirst();
+        increment(comInfo->cycleCount);
+        if (comInfo->cycleCount < comInfo->cycleLimit) {
+            QMutexLocker lock(&listMutex);
+            resultVar.result = code; // the request has more frames
+            return &resultVar;
+        }
+        QMutexLocker lock(&listMutex);
+        if (comInfo->readCycleDone == 0 && local)
+            countLocalCompletion();
+        finishRequest(local);
+        resultVar.result = code;
+        return &resultVar;
+    }
+
+    lastFailed = true;
+    comInfo->readCycleDone = 0;
+    increment(comInfo->retryCount);
+    if (comInfo->retryCount <= comInfo->retryLimit) {
+        QMutexLocker lock(&listMutex);
+        readProgress = 0;
+        resultVar.result = ResultRetrying; // the same frame goes out again
+        return &resultVar;
+    }
+
+    // Give the request up: drop its frames and open the link anew.
+    comInfo->retryCount = 0;
+    sendFrameList.clear();
+    comInfo->needAttach = 1;
+    QMutexLocker lock(&listMutex);
+    readProgress = 0;
+    finishRequest(local);
+    purgeAfterFailure();
+    resultVar.result = code;
+    return &resultVar;
+}
+
+int Vantrel::checkLocalReply(const SendFrame &frame, const QByteArray &reply, int length)
+{
+    const int k = failureOffset(frame.var);
+    if (length == 0 && frame.replyLength != 0)
+        return ResultLocalNoReplyBase + 1 + k;
+    if (frame.replyLength != length && frame.replyLength != -1)
+        return ResultLocalBadLengthBase + 1 + k;
+    switch (validateReply(frame, reply, length)) {
+    case ReplyReadGood: {
+        QMutexLocker lock(&imageMutex);
+        if (comInfo->multiStation == 0)
+            extractReplyData(frame, reply, registerImage);
+        return ResultGood;
+    }
+    case ReplyWriteGood:
+        return ResultGood;
+    case ReplyBad:
+        break;
+    }
+    return ResultLocalBadReplyBase + 1 + k;
+}
+
+int Vantrel::checkRemoteReply(const SendFrame &frame, const QByteArray &reply, int length)
+{
+    const int k = failureOffset(frame.var);
+    if (length == 0 && frame.replyLength != 0)
+        return ResultRemoteNoReplyBase + 1 + k;
+    if (frame.replyLength != length && frame.replyLength != -1)
+        return ResultRemoteBadLengthBase + 1 + k;
+    if (validateReply(frame, reply, length) == ReplyBad)
+        return ResultRemoteBadReplyBase + 1 + k;
+    return comInfo->cycleCount != 0 ? ResultGood : ResultRemoteFirstGood;
+}
+
+void Vantrel::countLocalCompletion()
+{
+    // A full pass over the plan has been read once more requests completed than it holds.
+    ++readProgress;
+    if (readProgress > readVarList.size()) {
+        readProgress = 0;
+        comInfo->readCycleDone = 1;
+    }
+}
+
+void Vantrel::finishRequest(bool local)
+{
+    switch (currentListKind) {
+    case Write:
+        if (!writeVarList.isEmpty())
+            copyToResult(writeVarList.takeFirst());
+        break;
+    case OnceRead:
+        if (onceReadVarList.isEmpty())
+            break;
+        if (local)
+            notifyIfLastPiece(onceReadVarList.first(), lastFailed ? NotifyFailure : NotifySuccess);
+        copyToResult(onceReadVarList.takeFirst());
+        break;
+    case CyclicRead:
+        if (!readVarList.isEmpty()) {
+            copyToResult(readVarList.first());
+            readVarList.move(0, readVarList.size() - 1);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Vantrel::notifyIfLastPiece(const PlcVar &piece, int outcome)
+{
+    // Pieces of one host request share both ids; the host hears once, after the last.
+    for (int i = 1; i < onceReadVarList.size(); ++i) {
+        const PlcVar &other = onceReadVarList.at(i);
+        if (other.hostId0 == piece.hostId0 && other.hostId1 == piece.hostId1)
+            return;
+    }
+    if (notifyCallback)
+        notifyCallback(comInfo->hostHandle, piece.hostId0, piece.hostId1, outcome);
+}
+
+void Vantrel::purgeAfterFailure()
+{
+    if (comInfo->multiStation == 0) {
+        onceReadVarList.clear();
+        writeVarList.clear();
+        return;
+    }
+    const int station = resultVar.station;
+    auto sameStation = [station](const PlcVar &entry) { return entry.station == station; };
+    onceReadVarList.erase(std::remove_if(onceReadVarList.begin(), onceReadVarList.end(), sameStation),
+                          onceReadVarList.end());
+    writeVarList.erase(std::remove_if(writeVarList.begin(), writeVarList.end(), sameStation),
+                       writeVarList.end());
+}
+
+void Vantrel::copyToResult(const PlcVar &entry)
+{
+    resultVar = entry;
+    resultVar.data = QByteArray();
+}

@@ -1,0 +1,109 @@
+// Choosing the next request and building its frames.
+#include "vantrel.h"
+
+#include "frames.h"
+#include "framing.h"
+
+namespace {
+// Requests of one queue started in a row before the next queue gets its turn.
+constexpr int kBurstLimit = 5;
+} // namespace
+
+SendFrame *Vantrel::comCommunication()
+{
+    // The frame in flight goes out again until DataCom accepts a reply to it.
+    if (!sendFrameList.isEmpty())
+        return &sendFrameList.first();
+    if (!comInfo)
+        return nullptr;
+
+    QMutexLocker lock(&listMutex);
+    if (comInfo->needAttach == 1 && framing().attaches) {
+        queueFrames({buildAttachFrame()});
+        comInfo->cycleCount = 0;
+        comInfo->cycleLimit = 1;
+    } else {
+        chooseListRequest();
+    }
+    return sendFrameList.isEmpty() ? nullptr : &sendFrameList.first();
+}
+
+void Vantrel::chooseListRequest()
+{
+    // A request no builder can frame is retired on the spot, so that it never
+    // blocks its list; choosing then goes on. Every pass removes or starts one.
+    for (;;) {
+        if (!writeVarList.isEmpty() && writeBurstCount < kBurstLimit) {
+            currentListKind = Write;
+            if (startWrite(writeVarList.first())) {
+                ++writeBurstCount;
+                return;
+            }
+            writeVarList.removeFirst();
+            continue;
+        }
+        if (!onceReadVarList.isEmpty() && onceReadBurstCount < kBurstLimit) {
+            currentListKind = OnceRead;
+            if (startRead(onceReadVarList.first())) {
+                ++onceReadBurstCount;
+                return;
+            }
+            retireUnframeableOnceRead();
+            continue;
+        }
+        if (!readVarList.isEmpty()) {
+            currentListKind = CyclicRead;
+            // An unframeable block takes its turn at the end of the plan.
+            for (int tries = readVarList.size(); tries > 0 && !startRead(readVarList.first()); --tries)
+                readVarList.move(0, readVarList.size() - 1);
+        } else {
+            comInfo->readCycleDone = 1;
+        }
+        writeBurstCount = 0;
+        onceReadBurstCount = 0;
+        return;
+    }
+}
+
+bool Vantrel::startWrite(const PlcVar &request)
+{
+    const FramingBackend &backend = framing();
+    const QVector<SendFrame> frames = backend.buildWrite(request);
+    if (frames.isEmpty())
+        return false;
+    queueFrames(frames);
+    if (backend.writeSetsCycle) {
+        comInfo->cycleCount = 0;
+        comInfo->cycleLimit = frames.size();
+    }
+    // While the link fails, SetRegisterData shows written values itself.
+    if (backend.writeThroughWhileFailing || !lastFailed)
+        writeThrough(request);
+    return true;
+}
+
+bool Vantrel::startRead(const PlcVar &request)
+{
+    const QVector<SendFrame> frames = framing().buildRead(request);
+    if (frames.isEmpty())
+        return false;
+    queueFrames(frames);
+    comInfo->cycleCount = 0;
+    comInfo->cycleLimit = 1;
+    return true;
+}
+
+void Vantrel::queueFrames(const QVector<SendFrame> &frames)
+{
+    for (const SendFrame &frame : frames)
+        sendFrameList.append(frame);
+}
+
+void Vantrel::retireUnframeableOnceRead()
+{
+    // The host hears of it as of a failed read, once its last piece goes.
+    const PlcVar piece = onceReadVarList.first();
+    if (piece.deviceNo == comInfo->localDevice)
+        notifyIfLastPiece(piece, NotifyFailure);
+    onceReadVarList.removeFirst();
+}

@@ -1,0 +1,88 @@
+// The driver object: all state of the library, one static instance. It owns
+// state and sequencing; framing, planning, queueing and the image's bounded
+// stores are pure functions it calls.
+#ifndef SNPX_DRIVER_VANTREL_H
+#define SNPX_DRIVER_VANTREL_H
+
+#include "registerimage.h"
+#include "snpxdriver.h"
+
+#include <QtCore/QList>
+#include <QtCore/QMutex>
+
+#include <atomic>
+
+struct FramingBackend;
+
+class Vantrel {
+public:
+    Vantrel();
+    Vantrel(const Vantrel &) = delete;
+    Vantrel &operator=(const Vantrel &) = delete;
+
+    // Configuration.
+    ComInfo *setComInfo(ComInfo *info);
+    int registCallBackFuncIntf(NotifyCallback callback, int context);
+
+    // The request/reply cycle, on the host's communication thread.
+    SendFrame *comCommunication();
+    PlcVar *dataCom(const QByteArray *reply, int length);
+
+    // Variable lists, from any host thread.
+    int addListReadVar(const PlcVar *request);
+    int reCreatReadVarList(const QList<ReadItem *> *items);
+    int addListWriteVar(const PlcVar *request, int force);
+    int addListOnceReadVar(PlcVar *request, int direct);
+
+    // Register access, from any host thread.
+    int getRegisterData(int memType, const QString &addressText, QByteArray *values, int count);
+    int setRegisterData(const QString &text, int memType, const QString &addressText, int station,
+                        const QByteArray *values, int count, int hostId0, int hostId1);
+
+private:
+    enum ListKind { CyclicRead = 0, Write = 1, OnceRead = 2, NoListRequest = 100 };
+
+    // Scheduler (listMutex held).
+    const FramingBackend &framing() const;
+    void chooseListRequest();
+    bool startWrite(const PlcVar &request);
+    bool startRead(const PlcVar &request);
+    void queueFrames(const QVector<SendFrame> &frames);
+    void retireUnframeableOnceRead();
+
+    // Reply handling.
+    int checkLocalReply(const SendFrame &frame, const QByteArray &reply, int length);
+    int checkRemoteReply(const SendFrame &frame, const QByteArray &reply, int length);
+    void countLocalCompletion();
+    void finishRequest(bool local);
+    void purgeAfterFailure();
+    void notifyIfLastPiece(const PlcVar &piece, int outcome);
+    void copyToResult(const PlcVar &entry);
+
+    // Lists without the lock (the caller holds listMutex).
+    int appendReadVar(const PlcVar &request);
+    int queueWriteLocked(const PlcVar &request, bool force);
+    bool framable(const PlcVar &write) const;
+
+    // The image, under imageMutex.
+    void writeThrough(const PlcVar &request);
+
+    ComInfo *comInfo = nullptr;
+    QList<PlcVar> readVarList;
+    QList<PlcVar> writeVarList;
+    QList<PlcVar> onceReadVarList;
+    QList<SendFrame> sendFrameList;
+    NotifyCallback notifyCallback = nullptr;
+    QMutex listMutex;
+    QMutex imageMutex;
+    PlcVar resultVar;
+    int currentListKind = NoListRequest;
+    int writeBurstCount = 0;
+    int onceReadBurstCount = 0;
+    int readProgress = 0;
+    // Written on the communication thread, read unlocked on host threads.
+    std::atomic<bool> lastFailed{false};
+    RegisterImage registerImage;
+};
+
+#endif
