@@ -1,0 +1,20 @@
+# Fails unless the library's dynamic symbol table defines exactly the exports.
+execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX REPLACE "\n$" "" table "${table}")
+string(REPLACE "\n" ";" lines "${table}")
+set(found)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${line}")
+  list(APPEND found ${name})
+endforeach()
+list(SORT found)
+set(expected AddListOnceReadVar AddListReadVar AddListWriteVar ComCommunication DataCom
+    FlashLocalRegister GetRegisterData PLCAddressChangeIntef QueryFinishFlag ReCreatReadVarList
+    RegistCallBackFuncIntf SetComInfo SetRegisterData)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "exported symbols differ:\n  found:    ${found}\n  expected: ${expected}")
+endif()
+message(STATUS "exactly the thirteen exports are defined")

@@ -1,0 +1,88 @@
+// Load state, configuration exports, and what every export does before
+// SetComInfo or with null pointers.
+#include "testhost.h"
+
+#include <gtest/gtest.h>
+
+TEST(Configuration, AddressTextConversion)
+{
+    struct Case { const char *text; int index; };
+    for (const Case &c : {Case{"1", 0}, {"100", 99}, {"0", -1}, {"-5", -1}, {"", -1}, {"abc", -1}})
+        for (int memType : {0, 11, 99})
+            EXPECT_EQ(PLCAddressChangeIntef(memType, QString::fromLatin1(c.text)), c.index) << c.text;
+}
+
+TEST(Configuration, SmallExports)
+{
+    EXPECT_EQ(QueryFinishFlag(), 1);
+    EXPECT_EQ(FlashLocalRegister(1, 2, 3), 3);
+    EXPECT_EQ(RegistCallBackFuncIntf(nullptr, 42), 42);
+    ComInfo info{};
+    info.clearOnSet = 5;
+    EXPECT_EQ(SetComInfo(&info), &info);
+    EXPECT_EQ(info.needAttach, 1);
+    EXPECT_EQ(info.clearOnSet, 0);
+    EXPECT_EQ(QueryFinishFlag(), 1);
+}
+
+TEST(Configuration, DataComRightAfterLoad)
+{
+    QByteArray junk = hexBytes("1B 00 FF");
+    PlcVar *r = DataCom(&junk, 3);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->result, 1);
+    EXPECT_EQ(r->hostId0, 0);
+    EXPECT_EQ(r->memType, 0);
+    EXPECT_TRUE(r->text1.isEmpty() && r->text2.isEmpty() && r->data.isEmpty());
+    EXPECT_EQ(DataCom(nullptr, 10), r);
+}
+
+TEST(Configuration, ExportsBeforeSetComInfoRefuseAndTouchNothing)
+{
+    EXPECT_EQ(ComCommunication(), nullptr);
+    QList<ReadItem *> items;
+    ReadItem item;
+    item.memType = MemR;
+    item.addressText = QStringLiteral("1");
+    item.count = 4;
+    items << &item;
+    EXPECT_EQ(ReCreatReadVarList(&items), 0);
+    PlcVar once = hostRequest(MemR, "1", 4);
+    EXPECT_EQ(AddListOnceReadVar(&once, 0), 0);
+    EXPECT_EQ(once.address, 0);
+    QByteArray values = hexBytes("AA BB");
+    EXPECT_EQ(GetRegisterData(0, MemR, QStringLiteral("1"), 0, &values, 1), 0);
+    EXPECT_EQ(values, hexBytes("AA BB"));
+    EXPECT_EQ(SetRegisterData(QString(), MemR, QStringLiteral("1"), 1, &values, 1, 0, 0), 0);
+    EXPECT_EQ(ComCommunication(), nullptr);
+}
+
+TEST(Configuration, NullPointersAreRefused)
+{
+    TestHost host;
+    EXPECT_EQ(SetComInfo(nullptr), nullptr);
+    EXPECT_EQ(AddListReadVar(nullptr), 0);
+    EXPECT_EQ(AddListWriteVar(nullptr, 0), 0);
+    EXPECT_EQ(AddListOnceReadVar(nullptr, 0), 0);
+    EXPECT_EQ(ReCreatReadVarList(nullptr), 0);
+    EXPECT_EQ(GetRegisterData(0, MemR, QStringLiteral("1"), 0, nullptr, 1), 0);
+    EXPECT_EQ(SetRegisterData(QString(), MemR, QStringLiteral("1"), 1, nullptr, 1, 0, 0), 0);
+    // The record handed over before is still the one in use.
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_TRUE(TestHost::isAttachFrame(*host.frame()));
+}
+
+TEST(Configuration, SecondRecordReplacesTheFirst)
+{
+    TestHost first;
+    first.attach();
+    LinkSettings s;
+    s.blockSize = 4;
+    TestHost second(s);
+    EXPECT_EQ(second.info.needAttach, 1);
+    second.attach();
+    EXPECT_EQ(second.info.needAttach, 0);
+    EXPECT_EQ(first.info.needAttach, 0); // accepted before the switch, not touched after it
+    PlcVar once = hostRequest(MemR, "1", 10);
+    EXPECT_EQ(AddListOnceReadVar(&once, 0), 3); // cut by the second record's blockSize
+}

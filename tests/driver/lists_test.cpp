@@ -1,0 +1,176 @@
+// The list exports as a host calls them: the plan rebuild and its effects,
+// the write and one-shot queues, and the caps on work.
+#include "testhost.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+struct Items {
+    std::vector<ReadItem> records;
+    QList<ReadItem *> list() 
+    {
+        QList<ReadItem *> l;
+        for (ReadItem &r : records)
+            l << &r;
+        return l;
+    }
+    void add(int memType, const char *address, int count)
+    {
+        ReadItem r;
+        r.memType = quint8(memType);
+        r.addressText = QString::fromLatin1(address);
+        r.text1 = QStringLiteral("screen");
+        r.count = count;
+        records.push_back(r);
+    }
+};
+
+} // namespace
+
+TEST(ReadPlan, RebuildReturnsTheBlockCountAndAppendsFollow)
+{
+    TestHost host;
+    Items items;
+    items.add(MemR, "1", 10);
+    items.add(MemR, "20", 5);
+    items.add(MemM, "1", 8);
+    QList<ReadItem *> l = items.list();
+    EXPECT_EQ(ReCreatReadVarList(&l), 2);
+    EXPECT_EQ(host.info.readCycleDone, 0);
+    PlcVar extra = hostRequest(MemAI, "1", 1);
+    EXPECT_EQ(AddListReadVar(&extra), 3);
+    // A rebuild drops what AddListReadVar added before it.
+    EXPECT_EQ(ReCreatReadVarList(&l), 2);
+}
+
+TEST(ReadPlan, PlannedBlocksArePolledInOrder)
+{
+    TestHost host;
+    host.attach();
+    Items items;
+    items.add(MemR, "1", 10);
+    items.add(MemQ, "3", 2);
+    QList<ReadItem *> l = items.list();
+    ASSERT_EQ(ReCreatReadVarList(&l), 2);
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_EQ(host.frame()->var.memType, MemQ);
+    EXPECT_EQ(host.frame()->var.hostId1, -1);
+    host.answerGood();
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_EQ(host.frame()->bytes, hexBytes("1B 58 00 00 00 00 00 00 00 00 01 08 00 00 0A 00 00 00 17 00 00 00 00 CD"));
+}
+
+TEST(ReadPlan, EmptyItemListEmptiesThePlanOnly)
+{
+    TestHost host;
+    PlcVar r = hostRequest(MemR, "1", 1);
+    AddListReadVar(&r);
+    host.info.readCycleDone = 1;
+    QList<ReadItem *> none;
+    EXPECT_EQ(ReCreatReadVarList(&none), 0);
+    EXPECT_EQ(host.info.readCycleDone, 1);
+    EXPECT_EQ(AddListReadVar(&r), 1);
+}
+
+TEST(ReadPlan, MultiStationLinksHaveNoPlan)
+{
+    LinkSettings s;
+    s.multiStation = 1;
+    TestHost host(s);
+    host.info.readCycleDone = 1;
+    Items items;
+    items.add(MemR, "1", 10);
+    QList<ReadItem *> l = items.list();
+    EXPECT_EQ(ReCreatReadVarList(&l), 0);
+    EXPECT_EQ(host.info.readCycleDone, 0);
+}
+
+TEST(ReadPlan, BlockSizeBelowOneKeepsThePlan)
+{
+    TestHost host;
+    Items items;
+    items.add(MemR, "1", 10);
+    QList<ReadItem *> l = items.list();
+    ASSERT_EQ(ReCreatReadVarList(&l), 1);
+    host.info.blockSize = 0;
+    EXPECT_EQ(ReCreatReadVarList(&l), 1);
+    host.info.blockSize = -3;
+    EXPECT_EQ(ReCreatReadVarList(&l), 1);
+}
+
+TEST(ReadPlan, NullEntriesInTheHostsListAreSkipped)
+{
+    TestHost host;
+    Items items;
+    items.add(MemR, "1", 10);
+    QList<ReadItem *> l = items.list();
+    l.prepend(nullptr);
+    EXPECT_EQ(ReCreatReadVarList(&l), 1);
+}
+
+TEST(WriteQueueExport, DeduplicatesBehindTheFirstAndCaps)
+{
+    TestHost host;
+    PlcVar w = hostRequest(MemR, "11", 1, 1, hexBytes("01 00"));
+    EXPECT_EQ(AddListWriteVar(&w, 0), 1);
+    EXPECT_EQ(AddListWriteVar(&w, 0), 2);   // the first is never compared
+    w.data = hexBytes("02 00");
+    EXPECT_EQ(AddListWriteVar(&w, 0), 2);   // replaces the second
+    EXPECT_EQ(AddListWriteVar(&w, 1), 3);   // forced
+    for (int i = 0; i < 1100; ++i) {
+        PlcVar other = hostRequest(MemR, "1", 1, 1, hexBytes("00 00"));
+        other.address = 100 + i;
+        AddListWriteVar(&other, 0);
+    }
+    PlcVar one = hostRequest(MemR, "1", 1, 1, hexBytes("00 00"));
+    one.address = 5000;
+    EXPECT_EQ(AddListWriteVar(&one, 0), 1024);
+}
+
+TEST(OnceReadExport, CutsAndRewritesTheHostsRecord)
+{
+    LinkSettings s;
+    s.blockSize = 8;
+    s.defaultStation = 6;
+    TestHost host(s);
+    PlcVar r = hostRequest(MemR, "1", 20);
+    r.station = 2;
+    r.param1 = 9;
+    EXPECT_EQ(AddListOnceReadVar(&r, 0), 3);
+    EXPECT_EQ(r.address, 16);
+    EXPECT_EQ(r.count, 4);
+    EXPECT_EQ(r.station, 6);
+    EXPECT_EQ(r.param1, 0);
+    PlcVar again = hostRequest(MemR, "1", 20);
+    EXPECT_EQ(AddListOnceReadVar(&again, 0), 3); // the same request while it is queued adds nothing
+    PlcVar bad = hostRequest(MemR, "0", 5);
+    EXPECT_EQ(AddListOnceReadVar(&bad, 0), 0);
+    PlcVar negative = hostRequest(MemR, "1", -2);
+    EXPECT_EQ(AddListOnceReadVar(&negative, 0), 3);
+    host.info.blockSize = 0;
+    PlcVar noCut = hostRequest(MemR, "1", 5);
+    EXPECT_EQ(AddListOnceReadVar(&noCut, 0), 3);
+}
+
+TEST(OnceReadExport, DirectAppendsUnchanged)
+{
+    TestHost host;
+    PlcVar r = hostRequest(MemR, "0", 70);
+    r.address = 123;
+    r.param1 = 9;
+    EXPECT_EQ(AddListOnceReadVar(&r, 1), 1);
+    EXPECT_EQ(r.address, 123);
+    EXPECT_EQ(r.param1, 9);
+}
+
+TEST(OnceReadExport, HugeCountIsBounded)
+{
+    LinkSettings s;
+    s.blockSize = 1;
+    TestHost host(s);
+    PlcVar r = hostRequest(MemR, "1", INT_MAX);
+    EXPECT_EQ(AddListOnceReadVar(&r, 0), 1024);
+}

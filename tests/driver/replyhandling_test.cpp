@@ -1,0 +1,350 @@
+// Judging replies: result codes, retries across requests, give-up and purge,
+// notifications and the read-cycle flag.
+#include "testhost.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReplyTest : public ::testing::Test {
+protected:
+    explicit ReplyTest(const LinkSettings &s = LinkSettings()) : host(s) {}
+    void SetUp() override
+    {
+        host.registerCallback();
+        host.attach();
+    }
+    void queueOnceRead(const char *address, int count, int hostId0 = 3, int hostId1 = 4, int deviceNo = 1)
+    {
+        PlcVar r = hostRequest(MemR, address, count, 0, QByteArray(), deviceNo);
+        r.hostId0 = hostId0;
+        r.hostId1 = hostId1;
+        AddListOnceReadVar(&r, 0);
+    }
+    void queueWrite(int memType, const char *address, int count, const QByteArray &data, int station = 1,
+                    int hostId0 = 0)
+    {
+        PlcVar w = hostRequest(memType, address, count, 1, data);
+        w.station = station;
+        w.hostId0 = hostId0;
+        AddListWriteVar(&w, 1);
+    }
+    TestHost host;
+};
+
+} // namespace
+
+TEST_F(ReplyTest, TwoMessageWriteCompletesOnItsSecondReply)
+{
+    queueWrite(MemR, "11", 3, hexBytes("01 00 02 00 03 00"));
+    SendFrame *first = host.frame();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(host.info.cycleLimit, 2);
+    PlcVar *r = host.reply(TestHost::replyOf(15));
+    EXPECT_EQ(r->result, 1);
+    EXPECT_EQ(r->memType, 0); // the rest of resultVar is unchanged
+    SendFrame *second = host.frame();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->bytes, hexBytes("1B 54 01 00 02 00 03 00 17 00 00 00 00 49"));
+    r = host.reply(TestHost::replyOf(15));
+    EXPECT_EQ(r->result, 1);
+    EXPECT_EQ(r->memType, MemR);
+    EXPECT_EQ(r->address, 10);
+    EXPECT_EQ(r->direction, 1);
+    EXPECT_TRUE(r->data.isEmpty());
+    EXPECT_EQ(host.frame(), nullptr);
+}
+
+TEST_F(ReplyTest, RetriesThenGiveUpThenAttach)
+{
+    queueOnceRead("1", 2, /*hostId0*/ 3);
+    SendFrame *f = host.frame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(host.reply(hexBytes("02 00 00"))->result, 0);
+    EXPECT_EQ(host.frame(), f);
+    EXPECT_EQ(host.reply(hexBytes("02 00 00"))->result, 0);
+    EXPECT_EQ(host.frame(), f);
+    // Third failure with retryLimit 2: a wrong-length reply, local, k = 3.
+    EXPECT_EQ(host.reply(hexBytes("02 00 00"))->result, 74);
+    EXPECT_EQ(host.info.needAttach, 1);
+    EXPECT_EQ(host.info.retryCount, 0);
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_TRUE(TestHost::isAttachFrame(*host.frame()));
+}
+
+TEST_F(ReplyTest, FailureCodesByKindLocalAndRemote)
+{
+    struct Case { QByteArray reply; int length; int hostId0; int deviceNo; int expected; };
+    QByteArray badBcc = TestHost::replyOf(19);
+    badBcc[18] = char(badBcc[18] ^ 1);
+    const Case cases[] = {
+        {QByteArray(), 0, 0, 1, 41},          // nothing came
+        {TestHost::replyOf(14), 14, 2, 1, 73}, // wrong length
+        {badBcc, 19, 11, 1, 22},              // bad block check, k = 11
+        {badBcc, 19, 12, 1, 11},              // hostId0 outside 0..11: k = 0
+        {badBcc, 19, -1, 1, 11},
+        {QByteArray(), 0, 5, 2, 146},         // remote
+        {TestHost::replyOf(16), 16, 0, 2, 171},
+        {badBcc, 19, 12, 2, 111},
+    };
+    host.info.retryLimit = 0;
+    for (const Case &c : cases) {
+        queueOnceRead("1", 2, c.hostId0, 4, c.deviceNo);
+        host.attach();
+        // After five one-shot reads in a row their burst is spent: one empty call resets it.
+        if (!host.frame()) {
+            ASSERT_NE(host.frame(), nullptr);
+        }
+        EXPECT_EQ(host.reply(c.reply, c.length)->result, c.expected) << "expected " << c.expected;
+    }
+}
+
+TEST_F(ReplyTest, AnyLengthPassesWhenReplyLengthIsMinusOne)
+{
+    // Only a frame that a host changed could ask for any length; the driver's never do.
+    queueOnceRead("1", 1);
+    SendFrame *f = host.frame();
+    ASSERT_NE(f, nullptr);
+    f->replyLength = -1;
+    EXPECT_EQ(host.reply(TestHost::replyOf(40))->result, 1);
+}
+
+TEST_F(ReplyTest, DirectionOtherThanReadOrWriteNeverSucceeds)
+{
+    host.info.retryLimit = 0;
+    PlcVar odd = hostRequest(MemR, "1", 1, 2);
+    AddListOnceReadVar(&odd, 1);
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_EQ(host.reply(TestHost::replyOf(17, hexBytes("34 12")))->result, 11);
+    EXPECT_EQ(getRegister(MemR, "1", 1), hexBytes("00 00"));
+}
+
+TEST_F(ReplyTest, RetryCountAddsUpAcrossRequests)
+{
+    for (const char *address : {"1", "2"}) {
+        queueOnceRead(address, 1);
+        ASSERT_NE(host.frame(), nullptr);
+        EXPECT_EQ(host.reply(hexBytes("00"))->result, 0);
+        EXPECT_EQ(host.answerGood()->result, 1);
+    }
+    EXPECT_EQ(host.info.retryCount, 2);
+    queueOnceRead("3", 1);
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_EQ(host.reply(hexBytes("00"))->result, 74); // given up at its first failure
+}
+
+TEST_F(ReplyTest, OneShotReadNotifiesOnceAfterItsLastPiece)
+{
+    host.info.blockSize = 4;
+    host.plc.words[MemR][9] = 0xBEEF;
+    queueOnceRead("1", 10, 7, 8); // three pieces
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(TestHost::notifications.empty());
+        EXPECT_EQ(host.answerGood()->result, 1);
+    }
+    ASSERT_EQ(TestHost::notifications.size(), 1u);
+    EXPECT_EQ(TestHost::notifications[0], (Notification{77, 7, 8, 1}));
+    EXPECT_EQ(getRegister(MemR, "10", 1), hexBytes("EF BE"));
+}
+
+TEST_F(ReplyTest, GivingUpTheFirstPieceNotifiesNobodyAndPurges)
+{
+    host.info.blockSize = 4;
+    host.info.retryLimit = 0;
+    queueOnceRead("1", 10, 7, 8);
+    queueWrite(MemR, "100", 1, hexBytes("01 00"));
+    // The write goes first; answer it, then fail the first read piece.
+    EXPECT_EQ(host.answerGood()->result, 1);
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_EQ(host.noReply()->result, 41 + 7);
+    EXPECT_TRUE(TestHost::notifications.empty());
+    host.attach();
+    EXPECT_EQ(host.frame(), nullptr); // both queues were purged
+}
+
+TEST_F(ReplyTest, GiveUpOfTheLastPieceNotifiesFailure)
+{
+    host.info.retryLimit = 0;
+    queueOnceRead("1", 2, 7, 8);
+    ASSERT_NE(host.frame(), nullptr);
+    host.noReply();
+    ASSERT_EQ(TestHost::notifications.size(), 1u);
+    EXPECT_EQ(TestHost::notifications[0].outcome, 2);
+}
+
+TEST_F(ReplyTest, RemoteOneShotReadNeitherNotifiesNorStores)
+{
+    host.plc.words[MemR][0] = 0x1234;
+    queueOnceRead("1", 1, 3, 4, /*deviceNo*/ 9);
+    EXPECT_EQ(host.answerGood()->result, 100);
+    EXPECT_TRUE(TestHost::notifications.empty());
+    EXPECT_EQ(getRegister(MemR, "1", 1), hexBytes("00 00"));
+}
+
+TEST_F(ReplyTest, RemoteWriteReportsHundredThenOne)
+{
+    PlcVar w = hostRequest(MemR, "1", 2, 1, hexBytes("01 00 02 00"), 9);
+    AddListWriteVar(&w, 1);
+    EXPECT_EQ(host.answerGood()->result, 100);
+    EXPECT_EQ(host.answerGood()->result, 1);
+}
+
+TEST_F(ReplyTest, ReadCycleDoneAfterOneMoreRequestThanThePlanHolds)
+{
+    for (const char *address : {"1", "101", "201"}) {
+        PlcVar r = hostRequest(MemR, address, 1);
+        AddListReadVar(&r);
+    }
+    host.info.readCycleDone = 0;
+    for (int i = 0; i < 3; ++i) {
+        host.answerGood();
+        EXPECT_EQ(host.info.readCycleDone, 0) << i;
+    }
+    host.answerGood();
+    EXPECT_EQ(host.info.readCycleDone, 1);
+    // A failed reply starts the count again.
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_EQ(host.reply(hexBytes("00"))->result, 0);
+    EXPECT_EQ(host.info.readCycleDone, 0);
+}
+
+TEST_F(ReplyTest, CyclicBlockRotatesEvenWhenGivenUp)
+{
+    host.info.retryLimit = 0;
+    for (const char *address : {"1", "101"}) {
+        PlcVar r = hostRequest(MemR, address, 1);
+        AddListReadVar(&r);
+    }
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_EQ(host.frame()->var.address, 0);
+    EXPECT_EQ(host.noReply()->result, 41);
+    host.attach();
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_EQ(host.frame()->var.address, 100);
+}
+
+TEST_F(ReplyTest, AttachRejectedIsRetriedAtOnce)
+{
+    SetComInfo(&host.info);
+    SendFrame *f = host.frame();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(TestHost::isAttachFrame(*f));
+    QByteArray wrongLast = TestHost::attachReply();
+    wrongLast[23] = 0x68;
+    const int retries = host.info.retryCount;
+    EXPECT_EQ(host.reply(wrongLast)->result, 201);
+    EXPECT_EQ(host.info.needAttach, 1);
+    EXPECT_EQ(host.info.retryCount, retries);
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_TRUE(TestHost::isAttachFrame(*host.frame()));
+    // The attach check reads the bytes held, whatever the length says.
+    EXPECT_EQ(host.reply(TestHost::attachReply(), 0)->result, 1);
+    EXPECT_EQ(host.info.needAttach, 0);
+}
+
+TEST_F(ReplyTest, SetComInfoWhileAListFrameIsQueuedJudgesItsReplyAsAnAttach)
+{
+    queueOnceRead("1", 1);
+    ASSERT_NE(host.frame(), nullptr);
+    SetComInfo(&host.info);
+    EXPECT_EQ(host.answerGood()->result, 201);
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_TRUE(TestHost::isAttachFrame(*host.frame()));
+}
+
+TEST_F(ReplyTest, DataComWithoutAFrameChangesNothing)
+{
+    EXPECT_EQ(host.frame(), nullptr);
+    const int retries = host.info.retryCount;
+    EXPECT_EQ(host.reply(hexBytes("1B 00 00"))->result, 1);
+    EXPECT_EQ(host.info.retryCount, retries);
+}
+
+TEST_F(ReplyTest, ResultDataIsEmptyAfterAWrite)
+{
+    queueWrite(MemR, "5", 1, hexBytes("34 12"));
+    PlcVar *r = host.answerGood();
+    EXPECT_EQ(r->result, 1);
+    EXPECT_TRUE(r->data.isEmpty());
+    EXPECT_EQ(host.plc.word(MemR, 4), 0x1234);
+}
+
+TEST_F(ReplyTest, QueuedRequestIsACopyOfTheHostsRecord)
+{
+    PlcVar w = hostRequest(MemR, "5", 1, 1, hexBytes("34 12"));
+    AddListWriteVar(&w, 1);
+    w.data[0] = 0x55;
+    w.address = 99;
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_EQ(host.frame()->var.address, 4);
+    EXPECT_EQ(host.frame()->var.data, hexBytes("34 12"));
+}
+
+namespace {
+LinkSettings multiStationLink()
+{
+    LinkSettings s;
+    s.multiStation = 1;
+    s.retryLimit = 0;
+    return s;
+}
+} // namespace
+
+class MultiStationTest : public ReplyTest {
+protected:
+    MultiStationTest() : ReplyTest(multiStationLink()) {}
+};
+
+TEST_F(MultiStationTest, GiveUpPurgesOnlyItsOwnStation)
+{
+    queueWrite(MemR, "1", 1, hexBytes("01 00"), 1, 1);
+    queueWrite(MemR, "2", 1, hexBytes("02 00"), 2, 2);
+    queueWrite(MemR, "3", 1, hexBytes("03 00"), 1, 3);
+    queueWrite(MemR, "4", 1, hexBytes("04 00"), 1, 4);
+    queueWrite(MemR, "5", 1, hexBytes("05 00"), 3, 5);
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_EQ(host.noReply()->result, 42);
+    host.attach();
+    std::vector<int> left;
+    while (SendFrame *f = host.frame()) {
+        left.push_back(f->var.hostId0);
+        host.answerGood();
+    }
+    EXPECT_EQ(left, (std::vector<int>{2, 5}));
+}
+
+TEST_F(MultiStationTest, ReadsDoNotTouchTheImage)
+{
+    host.plc.words[MemR][0] = 0x1234;
+    PlcVar r = hostRequest(MemR, "1", 1);
+    AddListOnceReadVar(&r, 1);
+    EXPECT_EQ(host.answerGood()->result, 1);
+    host.info.multiStation = 0;
+    EXPECT_EQ(getRegister(MemR, "1", 1), hexBytes("00 00"));
+}
+
+TEST(SingleStation, GiveUpPurgesEverythingButThePlan)
+{
+    LinkSettings s;
+    s.retryLimit = 0;
+    TestHost host(s);
+    host.attach();
+    PlcVar cyclic = hostRequest(MemR, "200", 1);
+    AddListReadVar(&cyclic);
+    for (int station : {1, 2}) {
+        PlcVar w = hostRequest(MemR, "1", 1, 1, hexBytes("01 00"));
+        w.station = station;
+        AddListWriteVar(&w, 1);
+        PlcVar o = hostRequest(MemR, "50", 1);
+        o.station = station;
+        AddListOnceReadVar(&o, 1);
+    }
+    ASSERT_NE(host.frame(), nullptr);
+    host.noReply();
+    host.attach();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(host.frame(), nullptr);
+        EXPECT_EQ(host.frame()->var.address, 199);
+        host.answerGood();
+    }
+}

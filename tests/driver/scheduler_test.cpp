@@ -1,0 +1,201 @@
+// Choosing the next request: the attach, burst order, repeats and retirement.
+#include "testhost.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<ReadItem *> readItems(std::vector<ReadItem> &records)
+{
+    QList<ReadItem *> list;
+    for (ReadItem &r : records)
+        list << &r;
+    return list;
+}
+
+ReadItem item(int memType, const char *address, int count)
+{
+    ReadItem r;
+    r.memType = quint8(memType);
+    r.addressText = QString::fromLatin1(address);
+    r.count = count;
+    return r;
+}
+
+} // namespace
+
+TEST(Scheduler, AttachComesFirstWhateverIsQueued)
+{
+    TestHost host;
+    PlcVar w = hostRequest(MemR, "1", 1, 1, hexBytes("01 00"));
+    AddListWriteVar(&w, 0);
+    PlcVar r = hostRequest(MemR, "1", 1);
+    AddListReadVar(&r);
+    SendFrame *f = host.frame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(TestHost::isAttachFrame(*f));
+    EXPECT_EQ(host.info.cycleLimit, 1);
+    EXPECT_EQ(host.info.cycleCount, 0);
+    // Until it is answered the same frame, at the same address, goes out again.
+    EXPECT_EQ(host.frame(), f);
+    EXPECT_EQ(host.reply(TestHost::attachReply())->result, 1);
+    EXPECT_EQ(host.info.needAttach, 0);
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_EQ(host.frame()->var.direction, 1);
+}
+
+TEST(Scheduler, ByteSumLinksNeverAttach)
+{
+    LinkSettings s;
+    s.sumFraming = 1;
+    TestHost host(s);
+    EXPECT_EQ(host.info.needAttach, 1);
+    PlcVar r = hostRequest(MemR, "1", 4);
+    AddListReadVar(&r);
+    SendFrame *f = host.frame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->sendLength, 22);
+    EXPECT_EQ(quint8(f->bytes[0]), 22);
+}
+
+TEST(Scheduler, NeedAttachOtherThanOneBuildsNoAttach)
+{
+    TestHost host;
+    host.info.needAttach = 2;
+    PlcVar r = hostRequest(MemR, "1", 4);
+    AddListReadVar(&r);
+    SendFrame *f = host.frame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(TestHost::isAttachFrame(*f));
+    EXPECT_EQ(f->replyLength, 23);
+}
+
+TEST(Scheduler, NothingToSendResetsBurstsAndMarksTheCycleDone)
+{
+    TestHost host;
+    host.attach();
+    host.info.readCycleDone = 0;
+    EXPECT_EQ(host.frame(), nullptr);
+    EXPECT_EQ(host.info.readCycleDone, 1);
+}
+
+TEST(Scheduler, WritesThenOneCyclicBlockInTurn)
+{
+    TestHost host;
+    host.attach();
+    std::vector<ReadItem> records{item(MemR, "1", 1), item(MemR, "101", 1), item(MemR, "201", 1)};
+    host.info.blockSize = 8;
+    QList<ReadItem *> items = readItems(records);
+    ASSERT_EQ(ReCreatReadVarList(&items), 3);
+    for (int i = 0; i < 12; ++i) {
+        PlcVar w = hostRequest(MemR, "1000", 1, 1, hexBytes("01 00"));
+        w.address = 1000 + i;
+        w.hostId0 = i + 1;
+        AddListWriteVar(&w, 1);
+    }
+    QStringList order;
+    for (int i = 0; i < 12; ++i) {
+        SendFrame *f = host.frame();
+        ASSERT_NE(f, nullptr);
+        order << (f->var.direction == 1 ? QStringLiteral("w%1").arg(f->var.hostId0)
+                                        : QStringLiteral("r%1").arg(f->var.address));
+        host.answerGood();
+    }
+    EXPECT_EQ(order.join(QLatin1Char(' ')).toStdString(), "w1 w2 w3 w4 w5 r0 w6 w7 w8 w9 w10 r100");
+}
+
+TEST(Scheduler, FiveWritesFiveOneShotReadsOneCyclicRead)
+{
+    TestHost host;
+    host.attach();
+    PlcVar cyclic = hostRequest(MemR, "1", 1);
+    AddListReadVar(&cyclic);
+    for (int i = 0; i < 6; ++i) {
+        PlcVar w = hostRequest(MemR, "500", 1, 1, hexBytes("01 00"));
+        w.address = 500 + i;
+        AddListWriteVar(&w, 1);
+        PlcVar o = hostRequest(MemR, "900", 1);
+        o.address = 900 + i;
+        AddListOnceReadVar(&o, 1);
+    }
+    QString order;
+    for (int i = 0; i < 13; ++i) {
+        const SendFrame *f = host.frame();
+        ASSERT_NE(f, nullptr);
+        order += f->var.direction == 1 ? QLatin1Char('w') : f->var.address >= 900 ? QLatin1Char('o') : QLatin1Char('c');
+        host.answerGood();
+    }
+    EXPECT_EQ(order.toStdString(), "wwwwwooooocwo");
+}
+
+TEST(Scheduler, ExhaustedWriteBurstWithNothingElseGivesOneEmptyCall)
+{
+    TestHost host;
+    host.attach();
+    for (int i = 0; i < 7; ++i) {
+        PlcVar w = hostRequest(MemR, "1", 1, 1, hexBytes("01 00"));
+        w.address = i;
+        AddListWriteVar(&w, 1);
+    }
+    for (int i = 0; i < 5; ++i)
+        host.answerGood();
+    EXPECT_EQ(host.frame(), nullptr); // resets the counters
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_EQ(host.frame()->var.address, 5);
+}
+
+TEST(Scheduler, UnframeableRequestsNeverBlockTheirList)
+{
+    TestHost host;
+    host.attach();
+    host.registerCallback();
+    // Queued directly, past the checks of the other exports.
+    PlcVar badRead = hostRequest(12, "1", 1);
+    badRead.hostId0 = 5;
+    badRead.hostId1 = 6;
+    AddListOnceReadVar(&badRead, 1);
+    PlcVar badCyclic = hostRequest(-1, "1", 1);
+    AddListReadVar(&badCyclic);
+    PlcVar goodCyclic = hostRequest(MemR, "3", 1);
+    AddListReadVar(&goodCyclic);
+
+    SendFrame *f = host.frame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->var.memType, MemR);
+    EXPECT_EQ(f->var.address, 2);
+    // The local one-shot read was dropped as failed.
+    ASSERT_EQ(TestHost::notifications.size(), 1u);
+    EXPECT_EQ(TestHost::notifications[0], (Notification{77, 5, 6, 2}));
+    host.answerGood();
+    // The plan rotated past the unframeable block and keeps polling the good one.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(host.frame(), nullptr);
+        EXPECT_EQ(host.frame()->var.memType, MemR);
+        host.answerGood();
+    }
+}
+
+TEST(Scheduler, PlanOfOnlyUnframeableBlocksGivesNothing)
+{
+    TestHost host;
+    host.attach();
+    PlcVar bad = hostRequest(12, "1", 1);
+    AddListReadVar(&bad);
+    AddListReadVar(&bad);
+    EXPECT_EQ(host.frame(), nullptr);
+    EXPECT_EQ(host.frame(), nullptr);
+}
+
+TEST(Scheduler, UnframeableWritesAreRefusedWhenQueued)
+{
+    TestHost host;
+    PlcVar ok = hostRequest(MemR, "1", 1, 1, hexBytes("01 00"));
+    EXPECT_EQ(AddListWriteVar(&ok, 0), 1);
+    for (PlcVar bad : {hostRequest(12, "1", 1, 1, hexBytes("01")), hostRequest(MemR, "1", 0, 1),
+                       hostRequest(MemR, "1", 124, 1, QByteArray(248, '\0'))})
+        EXPECT_EQ(AddListWriteVar(&bad, 1), 1);
+    // The byte-sum framing carries any code.
+    host.info.sumFraming = 1;
+    PlcVar anyCode = hostRequest(12, "1", 1, 1, hexBytes("01"));
+    EXPECT_EQ(AddListWriteVar(&anyCode, 0), 2);
+}
