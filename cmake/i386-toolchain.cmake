@@ -7,7 +7,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
-set(CMAKE_PREFIX_PATH /usr/lib/i386-linux-gnu/cmake)
+list(APPEND CMAKE_PREFIX_PATH /usr/lib/i386-linux-gnu/cmake)
 # Keep the 64-bit copies of Qt and GoogleTest out of sight.
 set(CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu/cmake/Qt5 /usr/lib/x86_64-linux-gnu/cmake/Qt5Core
     /usr/lib/x86_64-linux-gnu/cmake/GTest /usr/lib/x86_64-linux-gnu)
