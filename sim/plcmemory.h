@@ -28,8 +28,8 @@ public:
 
 private:
     mutable QMutex mutex;
-    QVector<bool> bits[9];
-    QVector<quint16> words[3];
+    QVector<quint8> bitAreas[9];      // packed, least significant bit first
+    QVector<quint16> wordAreas[3];    // %AI %AQ %R
 };
 
 #endif

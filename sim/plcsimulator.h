@@ -24,6 +24,22 @@ struct SimReply {
 };
 struct SimStats { quint64 requests = 0, replies = 0, badRequests = 0, attaches = 0, reads = 0, writes = 0, faults = 0; };
 
+// Chooses the faults of each reply from its own seeded generator, so a seed replays the same run.
+// It draws the same amount of randomness for every reply, hit or not. Implemented in faultinjector.cpp.
+class FaultInjector {
+public:
+    enum Kind { None, Drop, Corrupt, Truncate, Append, Delay, RejectAttach };
+    void reset(const FaultRates &rates, quint32 seed);
+    // Applies at most one fault to *reply (an attach reply when isAttach). Drop leaves the bytes
+    // alone; the caller then sends nothing.
+    Kind apply(SimReply *reply, bool isAttach);
+
+private:
+    static bool hits(double rate, quint32 draw);
+    FaultRates rates;
+    std::mt19937 random;
+};
+
 class PlcSimulator {
 public:
     explicit PlcSimulator(const SimOptions &options = SimOptions());
@@ -37,27 +53,32 @@ public:
     SimStats stats() const;
 
 private:
-    enum class Scan { NeedMore, Bad, Done };
-    struct Pending { int memType = -1; int firstWord = 0; int count = 0; int textLength = 0; };
+    enum class Scan { NeedMore, Progress };
+    enum class Outcome { Handled, BadCheck, Unparsed };
 
-    void processBuffer(QVector<SimReply> *replies);
-    Scan scanSnpx(QVector<SimReply> *replies);
-    Scan scanSum(QVector<SimReply> *replies);
-    Scan handleXRequest(const QByteArray &frame, QVector<SimReply> *replies);
-    Scan handleText(const QByteArray &frame, QVector<SimReply> *replies);
-    QByteArray readReply(int memType, int firstUnit, int count, bool byteUnits);
-    void emitReply(QByteArray bytes, bool isAttach, QVector<SimReply> *replies);
-    bool roll(double rate);
+    Scan scanSnpx(int *pos, QVector<SimReply> *replies);
+    Scan scanSum(int *pos, QVector<SimReply> *replies);
+    Outcome handleXRequest(const QByteArray &frame, QVector<SimReply> *replies);
+    Outcome handleText(const QByteArray &frame, QVector<SimReply> *replies);
+    Outcome handleSum(const QByteArray &frame, QVector<SimReply> *replies);
+    void emitReply(const QByteArray &request, const QByteArray &reply, bool isAttach,
+                   QVector<SimReply> *replies);
 
-    mutable QMutex mutex;       // guards everything below; memory has its own lock
+    mutable QMutex mutex;       // guards everything below; the memory has its own lock
     SimOptions options;
-    std::mt19937 random;
+    FaultInjector faults;
     PlcMemory mem;
-    QByteArray buffer;
+    QByteArray buffer;          // received bytes not yet consumed
+    // The multi-word write announced by the last X-request; it stays armed after its text
+    // message so that a resent text message (its acknowledgement lost) is still recognised.
     bool waitingText = false;
-    Pending pending;
-    QByteArray lastTextFrame;   // a resent text message whose acknowledgement was lost is not applied twice
-    QByteArray lastWriteFrame;  // likewise for a resent one-frame write
+    int textMemType = -1;
+    int textFirstWord = 0;
+    int textWords = 0;
+    int textLength = 0;
+    // The request whose reply was faulted last: when it comes again it is the host's resend,
+    // and a write is not applied a second time.
+    QByteArray lastFaultedRequest;
     SimStats counters;
 };
 

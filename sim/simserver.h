@@ -5,6 +5,7 @@
 #include "plcsimulator.h"
 #include "ramp.h"
 
+#include <QtCore/QMutex>
 #include <QtCore/QString>
 #include <QtCore/QVector>
 
@@ -29,20 +30,18 @@ public:
     void stop();                      // idempotent, joins the thread
 
 private:
+    struct Config { int pacingBaud = 0; int delayMs = 2000; QVector<Ramp> ramps; int rampTickMs = 0; };
+
     void run();
-    void closeFd();
-    bool sendPaced(const QByteArray &bytes);
+    Config config() const;
+    bool writeAll(const QByteArray &bytes, int pacingBaud);
     bool sleepUnlessStopped(int ms);
 
     PlcSimulator *simulator;
     int fd = -1;
-    int keepSlaveFd = -1;       // held open on a pty so the master never sees a hang-up between host sessions
-    bool isPty = false;
-    int pacingBaud = 0;
-    int delayMs = 2000;
-    int lineBaud = 19200;
-    QVector<Ramp> ramps;
-    int rampTickMs = 0;
+    int lineBaud = 19200;       // for the silence that ends a partial request
+    mutable QMutex configMutex;
+    Config settings;
     std::atomic<bool> stopping{false};
     std::thread worker;
 };

@@ -1,0 +1,302 @@
+#include "plcsimulator.h"
+
+#include "simwire.h"
+
+#include <QtCore/QMutexLocker>
+
+#include <climits>
+
+// Reads and writes that reach past the end of an area touch only the part inside it: the
+// outside reads as zeros (so the reply keeps the length the host expects) and writes to it are
+// dropped.
+
+namespace {
+
+quint8 at(const QByteArray &bytes, int i) { return static_cast<quint8>(bytes[i]); }
+int le16(const QByteArray &bytes, int i) { return at(bytes, i) | (at(bytes, i + 1) << 8); }
+int be16(const QByteArray &bytes, int i) { return (at(bytes, i) << 8) | at(bytes, i + 1); }
+quint32 be32(const QByteArray &bytes, int i)
+{
+    return (quint32(at(bytes, i)) << 24) | (quint32(at(bytes, i + 1)) << 16)
+           | (quint32(at(bytes, i + 2)) << 8) | quint32(at(bytes, i + 3));
+}
+// Addresses beyond int's range are far outside every area; keep them outside.
+int clampIndex(quint64 index) { return index > quint64(INT_MAX) ? INT_MAX : int(index); }
+
+bool isBitMem(int memType) { return memType >= 0 && memType <= 8; }
+
+} // namespace
+
+PlcSimulator::PlcSimulator(const SimOptions &opts) : options(opts)
+{
+    faults.reset(options.faults, options.seed);
+}
+
+PlcMemory &PlcSimulator::memory() { return mem; }
+
+void PlcSimulator::setOptions(const SimOptions &opts)
+{
+    QMutexLocker lock(&mutex);
+    if (opts.sumFraming != options.sumFraming)
+        buffer.clear();
+    options = opts;
+    faults.reset(options.faults, options.seed);
+}
+
+void PlcSimulator::resetInput()
+{
+    // Only the partial frame goes: an armed text message and the resend memory survive the
+    // silence before a retry.
+    QMutexLocker lock(&mutex);
+    buffer.clear();
+}
+
+SimStats PlcSimulator::stats() const
+{
+    QMutexLocker lock(&mutex);
+    return counters;
+}
+
+QVector<SimReply> PlcSimulator::feed(const QByteArray &received)
+{
+    QMutexLocker lock(&mutex);
+    buffer.append(received);
+    QVector<SimReply> replies;
+    int pos = 0;
+    while (pos < buffer.size()) {
+        const Scan scan = options.sumFraming ? scanSum(&pos, &replies) : scanSnpx(&pos, &replies);
+        if (scan == Scan::NeedMore)
+            break;
+    }
+    buffer.remove(0, pos);
+    return replies;
+}
+
+PlcSimulator::Scan PlcSimulator::scanSnpx(int *pos, QVector<SimReply> *replies)
+{
+    const int start = buffer.indexOf(SimWire::esc, *pos);
+    if (start < 0) {
+        *pos = buffer.size();
+        return Scan::Progress;
+    }
+    *pos = start;
+    const int available = buffer.size() - start;
+    if (available < 2)
+        return Scan::NeedMore;
+    const char type = buffer[start + 1];
+    int length = 0;
+    if (type == 'X') {
+        length = SimWire::xRequestLength;
+    } else if (type == 'T' && waitingText) {
+        length = textLength;
+    } else {
+        if (type == 'T')
+            ++counters.badRequests;   // a text message nobody announced
+        *pos = start + 1;
+        return Scan::Progress;
+    }
+    if (available < length)
+        return Scan::NeedMore;
+
+    const QByteArray frame = buffer.mid(start, length);
+    const Outcome outcome = type == 'X' ? handleXRequest(frame, replies) : handleText(frame, replies);
+    if (outcome == Outcome::Handled) {
+        *pos = start + length;
+    } else {
+        ++counters.badRequests;
+        // A frame that failed its check may have swallowed the start of a good one.
+        *pos = outcome == Outcome::BadCheck ? start + 1 : start + length;
+    }
+    return Scan::Progress;
+}
+
+PlcSimulator::Outcome PlcSimulator::handleXRequest(const QByteArray &frame, QVector<SimReply> *replies)
+{
+    if (frame[18] != SimWire::etb || SimWire::blockCheck(frame.constData(), 23) != at(frame, 23))
+        return Outcome::BadCheck;
+
+    const int code = at(frame, 10);
+    const quint8 selector = at(frame, 11);
+    const int offset = le16(frame, 12);
+    const int count = le16(frame, 14);
+    const bool resend = frame == lastFaultedRequest;
+
+    if (code == SimWire::CodeAttach) {
+        ++counters.requests;
+        ++counters.attaches;
+        // A fresh attach abandons a half-done multi-word write.
+        waitingText = false;
+        emitReply(frame, SimWire::attachReply(), true, replies);
+        return Outcome::Handled;
+    }
+    if (code == SimWire::CodeRead) {
+        int memType = SimWire::byteReadMemType(selector);
+        QByteArray data;
+        if (memType >= 0) {
+            data = mem.bitBytes(memType, offset, count);
+        } else if ((memType = SimWire::wordMemType(selector)) >= 0) {
+            data = mem.wordBytes(memType, offset, count);
+        } else {
+            return Outcome::Unparsed;
+        }
+        ++counters.requests;
+        ++counters.reads;
+        emitReply(frame, SimWire::dataReply(data), false, replies);
+        return Outcome::Handled;
+    }
+    if (code != SimWire::CodeWrite)
+        return Outcome::Unparsed;
+
+    int memType = SimWire::bitWriteMemType(selector);
+    if (memType >= 0) {
+        if (count != 1)
+            return Outcome::Unparsed;
+        ++counters.requests;
+        if (!resend) {
+            mem.setBit(memType, offset, at(frame, 16) != 0x00);
+            ++counters.writes;
+        }
+        emitReply(frame, SimWire::ackReply(), false, replies);
+        return Outcome::Handled;
+    }
+    memType = SimWire::wordMemType(selector);
+    if (memType < 0)
+        return Outcome::Unparsed;
+
+    if (frame[19] == 'T') {
+        if (count < 1 || count > SimWire::maxTextWords || at(frame, 20) != 2 * count + 8 || frame[21] != 0)
+            return Outcome::Unparsed;
+        ++counters.requests;
+        waitingText = true;
+        textMemType = memType;
+        textFirstWord = offset;
+        textWords = count;
+        textLength = 2 * count + 8;
+        emitReply(frame, SimWire::ackReply(), false, replies);
+        return Outcome::Handled;
+    }
+    if (count != 1 || frame[19] != 0)
+        return Outcome::Unparsed;
+    ++counters.requests;
+    if (!resend) {
+        mem.setWordBytes(memType, offset, frame.mid(16, 2));
+        ++counters.writes;
+    }
+    emitReply(frame, SimWire::ackReply(), false, replies);
+    return Outcome::Handled;
+}
+
+PlcSimulator::Outcome PlcSimulator::handleText(const QByteArray &frame, QVector<SimReply> *replies)
+{
+    const int n = 2 * textWords;
+    if (frame[n + 2] != SimWire::etb
+        || SimWire::blockCheck(frame.constData(), frame.size() - 1) != at(frame, frame.size() - 1))
+        return Outcome::BadCheck;
+    ++counters.requests;
+    if (frame != lastFaultedRequest) {
+        mem.setWordBytes(textMemType, textFirstWord, frame.mid(2, n));
+        ++counters.writes;
+    }
+    emitReply(frame, SimWire::ackReply(), false, replies);
+    return Outcome::Handled;
+}
+
+PlcSimulator::Scan PlcSimulator::scanSum(int *pos, QVector<SimReply> *replies)
+{
+    const int start = *pos;
+    const int available = buffer.size() - start;
+    // Reject an implausible start as soon as the bytes that show it are in, so garbage costs
+    // one byte at a time and never holds up a good frame behind it.
+    auto implausible = [&]() {
+        if (available >= 3 && at(buffer, start + 2) > 1)
+            return true;
+        if (available >= 3 && at(buffer, start + 2) == 0 && at(buffer, start) != 22)
+            return true;
+        if (available >= 7 && (at(buffer, start + 5) != 0 || at(buffer, start + 6) > 11))
+            return true;
+        return false;
+    };
+    if (implausible()) {
+        ++counters.badRequests;
+        *pos = start + 1;
+        return Scan::Progress;
+    }
+    if (available < SimWire::sumHeaderLength)
+        return Scan::NeedMore;
+
+    const QByteArray header = buffer.mid(start, SimWire::sumHeaderLength);
+    int length = 22;
+    if (at(header, 2) == 1) {
+        // The length byte wraps above 255; the count says how much data must at least follow.
+        const int memType = at(header, 6);
+        const int count = be16(header, 11);
+        const int needed = SimWire::sumHeaderLength + 1 + (isBitMem(memType) ? count : 2 * count);
+        length = at(header, 0);
+        while (length < needed)
+            length += 256;
+    }
+    if (available < length)
+        return Scan::NeedMore;
+
+    const QByteArray frame = buffer.mid(start, length);
+    if (SimWire::byteSum(frame.constData(), length - 1) != at(frame, length - 1)) {
+        ++counters.badRequests;
+        *pos = start + 1;
+        return Scan::Progress;
+    }
+    handleSum(frame, replies);
+    *pos = start + length;
+    return Scan::Progress;
+}
+
+PlcSimulator::Outcome PlcSimulator::handleSum(const QByteArray &frame, QVector<SimReply> *replies)
+{
+    const bool write = at(frame, 2) == 1;
+    const int memType = at(frame, 6);
+    const quint32 address = be32(frame, 7);
+    const int count = be16(frame, 11);
+    const bool bits = isBitMem(memType);
+    ++counters.requests;
+
+    if (!write) {
+        ++counters.reads;
+        const QByteArray data = bits ? mem.bitBytes(memType, clampIndex(address / 8), count)
+                                     : mem.wordBytes(memType, clampIndex(address), count);
+        emitReply(frame, SimWire::dataReply(data), false, replies);
+        return Outcome::Handled;
+    }
+
+    if (frame != lastFaultedRequest) {
+        const QByteArray data = frame.mid(SimWire::sumHeaderLength, frame.size() - 1 - SimWire::sumHeaderLength);
+        if (bits) {
+            for (int i = 0; i < qMin(count, data.size()); ++i) {
+                const quint64 index = quint64(address) + quint64(i);
+                if (index < quint64(INT_MAX))
+                    mem.setBit(memType, int(index), at(data, i) == 1);
+            }
+        } else {
+            mem.setWordBytes(memType, clampIndex(address), data.left(2 * count));
+        }
+        ++counters.writes;
+    }
+    emitReply(frame, SimWire::ackReply(), false, replies);
+    return Outcome::Handled;
+}
+
+void PlcSimulator::emitReply(const QByteArray &request, const QByteArray &reply, bool isAttach,
+                             QVector<SimReply> *replies)
+{
+    SimReply out;
+    out.bytes = reply;
+    const FaultInjector::Kind kind = faults.apply(&out, isAttach);
+    if (kind == FaultInjector::None) {
+        lastFaultedRequest.clear();
+    } else {
+        ++counters.faults;
+        lastFaultedRequest = request;
+    }
+    if (kind == FaultInjector::Drop)
+        return;
+    ++counters.replies;
+    replies->append(out);
+}

@@ -1,0 +1,77 @@
+#include "simwire.h"
+
+namespace SimWire {
+
+quint8 blockCheck(const char *bytes, int count)
+{
+    quint8 r = 0;
+    for (int i = 0; i < count; ++i) {
+        r ^= static_cast<quint8>(bytes[i]);
+        r = static_cast<quint8>((r << 1) | (r >> 7));
+    }
+    return r;
+}
+
+quint8 byteSum(const char *bytes, int count)
+{
+    quint8 sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum = static_cast<quint8>(sum + static_cast<quint8>(bytes[i]));
+    return sum;
+}
+
+int byteReadMemType(quint8 selector)
+{
+    static const quint8 selectors[9] = {16, 18, 22, 56, 20, 30, 24, 26, 28};
+    for (int m = 0; m < 9; ++m)
+        if (selectors[m] == selector)
+            return m;
+    return -1;
+}
+
+int bitWriteMemType(quint8 selector)
+{
+    static const quint8 selectors[9] = {70, 72, 76, 86, 74, 84, 78, 80, 82};
+    for (int m = 0; m < 9; ++m)
+        if (selectors[m] == selector)
+            return m;
+    return -1;
+}
+
+int wordMemType(quint8 selector)
+{
+    switch (selector) {
+    case 10: return 9;   // %AI
+    case 12: return 10;  // %AQ
+    case 8: return 11;   // %R
+    default: return -1;
+    }
+}
+
+QByteArray dataReply(const QByteArray &data)
+{
+    // Bytes 1..8: reply type and a clean status; 5 trailer bytes: ETB and four zeros.
+    QByteArray reply;
+    reply.reserve(ackLength + data.size());
+    reply.append(esc);
+    reply.append('R');
+    reply.append(7, '\0');
+    reply.append(data);
+    reply.append(etb);
+    reply.append(4, '\0');
+    reply.append(static_cast<char>(blockCheck(reply.constData(), reply.size())));
+    return reply;
+}
+
+QByteArray attachReply()
+{
+    // ESC, reply type, a clean status and the PLC's idle state in the last byte.
+    QByteArray reply(attachReplyLength, '\0');
+    reply[0] = esc;
+    reply[1] = 'R';
+    reply[18] = etb;
+    reply[attachReplyLength - 1] = static_cast<char>(attachAccepted);
+    return reply;
+}
+
+} // namespace SimWire
