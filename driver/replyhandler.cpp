@@ -8,10 +8,19 @@
 
 namespace {
 
-// The k of the failure codes: hostId0 when it lies in 0..11.
-int failureOffset(const PlcVar &request)
+// A request given up reports its failure's base + 1 + k, k being its hostId0
+// when that lies in 0..11.
+int statusCode(ReplyFailure failure, bool local, const PlcVar &request)
 {
-    return unsigned(request.hostId0) <= 11 ? request.hostId0 : 0;
+    int base = 0;
+    switch (failure) {
+    case ReplyFailure::NoReply: base = local ? ResultLocalNoReplyBase : ResultRemoteNoReplyBase; break;
+    case ReplyFailure::BadLength: base = local ? ResultLocalBadLengthBase : ResultRemoteBadLengthBase; break;
+    case ReplyFailure::BadReply:
+    case ReplyFailure::None: base = local ? ResultLocalBadReplyBase : ResultRemoteBadReplyBase; break;
+    }
+    const int k = unsigned(request.hostId0) <= 11 ? request.hostId0 : 0;
+    return base + 1 + k;
 }
 
 void increment(int &counter)
@@ -46,7 +55,7 @@ PlcVar *Vantrel::dataCom(const QByteArray *reply, int length)
 
     const SendFrame &frame = sendFrameList.first();
     const bool local = frame.var.deviceNo == comInfo->localDevice;
-    const int code = local ? checkLocalReply(frame, bytes, length) : checkRemoteReply(frame, bytes, length);
+    const int code = checkReply(frame, bytes, length, local);
 
     if (code == ResultGood || code == ResultRemoteFirstGood) {
         lastFailed = false;
@@ -87,38 +96,19 @@ PlcVar *Vantrel::dataCom(const QByteArray *reply, int length)
     return &resultVar;
 }
 
-int Vantrel::checkLocalReply(const SendFrame &frame, const QByteArray &reply, int length)
+int Vantrel::checkReply(const SendFrame &frame, const QByteArray &reply, int length, bool local)
 {
-    const int k = failureOffset(frame.var);
-    if (length == 0 && frame.replyLength != 0)
-        return ResultLocalNoReplyBase + 1 + k;
-    if (frame.replyLength != length && frame.replyLength != -1)
-        return ResultLocalBadLengthBase + 1 + k;
-    switch (validateReply(frame, reply, length)) {
-    case ReplyReadGood: {
+    const ReplyJudgement judgement = judgeReply(frame, reply, length);
+    if (judgement.failure != ReplyFailure::None)
+        return statusCode(judgement.failure, local, frame.var);
+    if (!local) // validated, never stored
+        return comInfo->cycleCount != 0 ? ResultGood : ResultRemoteFirstGood;
+    if (judgement.verdict == ReplyReadGood) {
         QMutexLocker lock(&imageMutex);
         if (comInfo->multiStation == 0)
             extractReplyData(frame, reply, registerImage);
-        return ResultGood;
     }
-    case ReplyWriteGood:
-        return ResultGood;
-    case ReplyBad:
-        break;
-    }
-    return ResultLocalBadReplyBase + 1 + k;
-}
-
-int Vantrel::checkRemoteReply(const SendFrame &frame, const QByteArray &reply, int length)
-{
-    const int k = failureOffset(frame.var);
-    if (length == 0 && frame.replyLength != 0)
-        return ResultRemoteNoReplyBase + 1 + k;
-    if (frame.replyLength != length && frame.replyLength != -1)
-        return ResultRemoteBadLengthBase + 1 + k;
-    if (validateReply(frame, reply, length) == ReplyBad)
-        return ResultRemoteBadReplyBase + 1 + k;
-    return comInfo->cycleCount != 0 ? ResultGood : ResultRemoteFirstGood;
+    return ResultGood;
 }
 
 void Vantrel::countLocalCompletion()

@@ -51,8 +51,8 @@ private:
     void retireUnframeableOnceRead();
 
     // Reply handling.
-    int checkLocalReply(const SendFrame &frame, const QByteArray &reply, int length);
-    int checkRemoteReply(const SendFrame &frame, const QByteArray &reply, int length);
+    // The result code of a reply: 1 or 100 when good, else the failure code.
+    int checkReply(const SendFrame &frame, const QByteArray &reply, int length, bool local);
     void countLocalCompletion();
     void finishRequest(bool local);
     void purgeAfterFailure();

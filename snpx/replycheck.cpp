@@ -19,6 +19,17 @@ ReplyVerdict validateReply(const SendFrame &frame, const QByteArray &reply, int 
     }
 }
 
+ReplyJudgement judgeReply(const SendFrame &frame, const QByteArray &reply, int length)
+{
+    // An empty expected reply gets through to validation, which refuses it.
+    if (length == 0 && frame.replyLength != 0)
+        return {ReplyFailure::NoReply, ReplyBad};
+    if (frame.replyLength != length && frame.replyLength != -1)
+        return {ReplyFailure::BadLength, ReplyBad};
+    const ReplyVerdict verdict = validateReply(frame, reply, length);
+    return {verdict == ReplyBad ? ReplyFailure::BadReply : ReplyFailure::None, verdict};
+}
+
 bool isAttachReply(const QByteArray &reply)
 {
     return reply.size() == snpx::kAttachReplySize && reply[0] == snpx::kEsc

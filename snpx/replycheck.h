@@ -17,6 +17,17 @@ enum ReplyVerdict { ReplyBad = 0, ReplyReadGood = 1, ReplyWriteGood = 2 };
 // read nor write.
 ReplyVerdict validateReply(const SendFrame &frame, const QByteArray &reply, int length);
 
+enum class ReplyFailure { None, NoReply, BadLength, BadReply };
+
+// The whole judgement of a reply to `frame`, in order: nothing came where a
+// reply was expected, a length other than the expected one (-1 takes any),
+// then validateReply. The verdict is meaningful when there is no failure.
+struct ReplyJudgement {
+    ReplyFailure failure = ReplyFailure::None;
+    ReplyVerdict verdict = ReplyBad;
+};
+ReplyJudgement judgeReply(const SendFrame &frame, const QByteArray &reply, int length);
+
 // The attach response: exactly 24 bytes, ESC first, 0x69 last.
 bool isAttachReply(const QByteArray &reply);
 

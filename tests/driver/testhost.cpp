@@ -1,6 +1,5 @@
 #include "testhost.h"
 
-#include "bcc.h"
 
 std::vector<Notification> TestHost::notifications;
 QByteArray (*TestHost::onNotify)() = nullptr;
@@ -24,11 +23,6 @@ QByteArray &areaBytes(QMap<int, QByteArray> &areas, int memType)
 }
 
 } // namespace
-
-QByteArray hexBytes(const char *dump)
-{
-    return QByteArray::fromHex(QByteArray(dump));
-}
 
 bool FakePlc::bit(int memType, int index) const
 {
@@ -106,16 +100,6 @@ QByteArray TestHost::attachReply()
     QByteArray r(24, '\0');
     r[0] = 0x1B;
     r[23] = 0x69;
-    return r;
-}
-
-QByteArray TestHost::replyOf(int size, const QByteArray &data)
-{
-    QByteArray r(size, '\0');
-    r[0] = 0x1B;
-    for (int i = 0; i < data.size() && 9 + i < size - 1; ++i)
-        r[9 + i] = data[i];
-    r[size - 1] = char(computeBcc(r.constData(), quint16(size - 1)));
     return r;
 }
 

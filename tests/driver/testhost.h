@@ -5,6 +5,7 @@
 #define SNPX_TESTS_TESTHOST_H
 
 #include "snpxdriver.h"
+#include "testbytes.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QMap>
@@ -73,8 +74,7 @@ public:
 
     static bool isAttachFrame(const SendFrame &frame);
     static QByteArray attachReply();
-    // `size` bytes: ESC, `data` from byte 9, BCC of the rest last.
-    static QByteArray replyOf(int size, const QByteArray &data = QByteArray());
+    static QByteArray replyOf(int size, const QByteArray &data = QByteArray()) { return ::replyOf(size, data); }
     QByteArray goodReplyTo(const SendFrame &frame) const;
 };
 
@@ -85,7 +85,5 @@ int setRegister(int memType, const char *address, const QByteArray &values, int 
 
 PlcVar hostRequest(int memType, const char *address, int count, int direction = 0,
                    const QByteArray &data = QByteArray(), int deviceNo = 1);
-
-QByteArray hexBytes(const char *dump);
 
 #endif

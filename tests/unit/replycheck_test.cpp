@@ -10,17 +10,6 @@
 
 namespace {
 
-// A reply of `size` bytes: ESC, `data` from byte 9, BCC last.
-QByteArray replyWith(int size, const QByteArray &data = QByteArray())
-{
-    QByteArray r(size, '\0');
-    r[0] = 0x1B;
-    for (int i = 0; i < data.size() && 9 + i < size - 1; ++i)
-        r[9 + i] = data[i];
-    r[size - 1] = char(computeBcc(r.constData(), quint16(size - 1)));
-    return r;
-}
-
 SendFrame frameFor(int direction)
 {
     SendFrame f;
@@ -33,7 +22,7 @@ SendFrame frameFor(int direction)
 
 TEST(ValidateReply, VerdictByDirection)
 {
-    const QByteArray ack = replyWith(15);
+    const QByteArray ack = replyOf(15);
     EXPECT_EQ(validateReply(frameFor(1), ack, 15), ReplyWriteGood);
     EXPECT_EQ(validateReply(frameFor(0), ack, 15), ReplyReadGood);
     EXPECT_EQ(validateReply(frameFor(3), ack, 15), ReplyBad);
@@ -42,12 +31,12 @@ TEST(ValidateReply, VerdictByDirection)
 
 TEST(ValidateReply, BadReplies)
 {
-    QByteArray wrongStart = replyWith(15);
+    QByteArray wrongStart = replyOf(15);
     wrongStart[0] = 0x02;
     wrongStart[14] = char(computeBcc(wrongStart.constData(), 14));
-    QByteArray wrongBcc = replyWith(15);
+    QByteArray wrongBcc = replyOf(15);
     wrongBcc[14] = char(wrongBcc[14] ^ 0x01);
-    QByteArray flipped = replyWith(15);
+    QByteArray flipped = replyOf(15);
     flipped[5] = char(flipped[5] ^ 0x40);
 
     struct Case { const char *why; QByteArray reply; int length; };
@@ -57,9 +46,9 @@ TEST(ValidateReply, BadReplies)
         {"body changed after BCC", flipped, 15},
         {"one byte", hexBytes("1B"), 1},
         {"no bytes", QByteArray(), 0},
-        {"length beyond the bytes held", replyWith(15), 16},
-        {"length far beyond the bytes held", replyWith(15), INT_MAX},
-        {"negative length", replyWith(15), -5},
+        {"length beyond the bytes held", replyOf(15), 16},
+        {"length far beyond the bytes held", replyOf(15), INT_MAX},
+        {"negative length", replyOf(15), -5},
     };
     for (const Case &c : cases)
         EXPECT_EQ(validateReply(frameFor(0), c.reply, c.length), ReplyBad) << c.why;
@@ -68,7 +57,7 @@ TEST(ValidateReply, BadReplies)
 TEST(ValidateReply, OnlyTheFirstLengthBytesCount)
 {
     // A good 15-byte reply followed by noise is judged on its first 15 bytes.
-    QByteArray r = replyWith(15);
+    QByteArray r = replyOf(15);
     r.append(hexBytes("AA BB"));
     EXPECT_EQ(validateReply(frameFor(1), r, 15), ReplyWriteGood);
     EXPECT_EQ(validateReply(frameFor(1), r, 17), ReplyBad);
@@ -106,7 +95,7 @@ protected:
 TEST_F(ExtractTest, WordReadLandsLowByteFirst)
 {
     const SendFrame f = buildReadFrame(makeRequest(MemR, 100, 2)).value(0);
-    extractReplyData(f, replyWith(f.replyLength, hexBytes("34 12 78 56")), *image);
+    extractReplyData(f, replyOf(f.replyLength, hexBytes("34 12 78 56")), *image);
     EXPECT_EQ(words(MemR, 100, 2), hexBytes("34 12 78 56"));
     EXPECT_EQ(words(MemR, 99, 1), hexBytes("00 00"));
     EXPECT_EQ(words(MemR, 102, 1), hexBytes("00 00"));
@@ -116,7 +105,7 @@ TEST_F(ExtractTest, ByteReadLandsAtTheBlocksByte)
 {
     // Block at bit 16, two bytes: reply byte 9 is area byte 2, its bit 0 is bit 16.
     const SendFrame f = buildReadFrame(makeRequest(MemM, 16, 2)).value(0);
-    extractReplyData(f, replyWith(f.replyLength, hexBytes("01 80")), *image);
+    extractReplyData(f, replyOf(f.replyLength, hexBytes("01 80")), *image);
     EXPECT_EQ(bits(MemM, 15, 2), hexBytes("00 01"));
     EXPECT_EQ(bits(MemM, 31, 2), hexBytes("01 00"));
     EXPECT_EQ(bits(MemM, 17, 14), QByteArray(14, '\0'));
@@ -134,7 +123,7 @@ TEST_F(ExtractTest, BlockPastTheAreaEndIsClipped)
 {
     // %T has 32 bytes; a 4-byte block at byte 30 stores bytes 30 and 31 only.
     const SendFrame f = buildReadFrame(makeRequest(MemT, 240, 4)).value(0);
-    extractReplyData(f, replyWith(f.replyLength, hexBytes("FF FF FF FF")), *image);
+    extractReplyData(f, replyOf(f.replyLength, hexBytes("FF FF FF FF")), *image);
     EXPECT_EQ(bits(MemT, 240, 16), QByteArray(16, '\1'));
     // %S is the neighbouring area in the object: untouched.
     EXPECT_EQ(bits(MemS, 0, 256), QByteArray(256, '\0'));
@@ -145,6 +134,29 @@ TEST_F(ExtractTest, UnknownAreaStoresNothing)
 {
     SendFrame f = buildReadFrame(makeRequest(MemR, 0, 1)).value(0);
     f.var.memType = 12;
-    extractReplyData(f, replyWith(17, hexBytes("34 12")), *image);
+    extractReplyData(f, replyOf(17, hexBytes("34 12")), *image);
     EXPECT_EQ(words(MemR, 0, 1), hexBytes("00 00"));
+}
+
+TEST(JudgeReply, LengthChecksComeBeforeValidation)
+{
+    SendFrame f = frameFor(0);
+    f.replyLength = 17;
+    const QByteArray good = replyOf(17);
+    struct Case { const char *why; QByteArray reply; int length; int replyLength; ReplyFailure failure; };
+    const Case cases[] = {
+        {"good", good, 17, 17, ReplyFailure::None},
+        {"nothing came", QByteArray(), 0, 17, ReplyFailure::NoReply},
+        {"nothing came, bytes held", good, 0, 17, ReplyFailure::NoReply},
+        {"short", good.left(16), 16, 17, ReplyFailure::BadLength},
+        {"any length accepted", replyOf(40), 40, -1, ReplyFailure::None},
+        {"empty expected and empty given", QByteArray(), 0, 0, ReplyFailure::BadReply},
+        {"right length, bad block check", QByteArray(17, '\x1B'), 17, 17, ReplyFailure::BadReply},
+    };
+    for (const Case &c : cases) {
+        f.replyLength = c.replyLength;
+        EXPECT_EQ(judgeReply(f, c.reply, c.length).failure, c.failure) << c.why;
+    }
+    f.replyLength = 17;
+    EXPECT_EQ(judgeReply(f, good, 17).verdict, ReplyReadGood);
 }

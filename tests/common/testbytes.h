@@ -2,6 +2,7 @@
 #ifndef SNPX_TESTS_TESTBYTES_H
 #define SNPX_TESTS_TESTBYTES_H
 
+#include "bcc.h"
 #include "snpxdriver.h"
 
 #include <QtCore/QByteArray>
@@ -24,6 +25,18 @@ inline std::string toHex(const QByteArray &bytes)
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QByteArray &bytes, std::ostream *os) { *os << toHex(bytes); }
 QT_END_NAMESPACE
+
+// A reply of `size` bytes as a PLC sends it: ESC, `data` from byte 9, BCC of
+// all the other bytes last.
+inline QByteArray replyOf(int size, const QByteArray &data = QByteArray())
+{
+    QByteArray r(size, '\0');
+    r[0] = 0x1B;
+    for (int i = 0; i < data.size() && 9 + i < size - 1; ++i)
+        r[9 + i] = data[i];
+    r[size - 1] = char(computeBcc(r.constData(), quint16(size - 1)));
+    return r;
+}
 
 inline PlcVar makeRequest(int memType, int address, int count, int direction = 0,
                           const QByteArray &data = QByteArray())
