@@ -10,6 +10,19 @@ bool parseFaultList(const QString &text, FaultRates *rates, QString *error)
         {"truncate", &FaultRates::truncate}, {"append", &FaultRates::append},
         {"delay", &FaultRates::delay},       {"reject-attach", &FaultRates::rejectAttach},
     };
+    // A bare rate applies to every kind.
+    bool isNumber = false;
+    const double all = text.trimmed().toDouble(&isNumber);
+    if (isNumber) {
+        if (!(all >= 0 && all <= 1)) {
+            *error = QStringLiteral("fault rate '%1' must be a number from 0 to 1").arg(text.trimmed());
+            return false;
+        }
+        for (const auto &kind : kinds)
+            result.*(kind.field) = all;
+        *rates = result;
+        return true;
+    }
     const QStringList items = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (items.isEmpty()) {
         *error = QStringLiteral("empty fault list");

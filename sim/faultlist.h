@@ -1,4 +1,5 @@
-// The `--faults` text of `snpx sim`: "drop=0.1,corrupt=0.05,reject-attach=1".
+// The `--faults` text of `snpx sim` and `snpx poll`: "drop=0.1,corrupt=0.05,reject-attach=1",
+// or one rate for every kind: "0.1".
 #ifndef SNPXSIM_FAULTLIST_H
 #define SNPXSIM_FAULTLIST_H
 

@@ -1,0 +1,66 @@
+#include "driverlibrary.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+
+namespace {
+
+template <typename Pointer>
+bool bind(QLibrary &library, const char *name, Pointer *slot, QString *error)
+{
+    const QFunctionPointer found = library.resolve(name);
+    if (!found) {
+        *error = QStringLiteral("driver library '%1' lacks the export '%2'")
+                     .arg(library.fileName(), QLatin1String(name));
+        return false;
+    }
+    *slot = reinterpret_cast<Pointer>(found);
+    return true;
+}
+
+} // namespace
+
+QString DriverLibrary::defaultPath()
+{
+    QString dir = QCoreApplication::applicationDirPath();
+    if (dir.isEmpty())
+        dir = QDir::currentPath();
+    return QDir(dir).filePath(QStringLiteral("libsnpxdriver.so"));
+}
+
+bool DriverLibrary::load(const QString &path, QString *error)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    loaded = false;
+    table = DriverApi();
+    if (path.isEmpty()) {
+        *error = QStringLiteral("no driver library given");
+        return false;
+    }
+    library.setFileName(path);
+    if (!library.load()) {
+        *error = QStringLiteral("cannot load driver library '%1': %2").arg(path, library.errorString());
+        return false;
+    }
+    DriverApi bound;
+    const bool ok = bind(library, "SetComInfo", &bound.setComInfo, error)
+        && bind(library, "RegistCallBackFuncIntf", &bound.registCallBackFuncIntf, error)
+        && bind(library, "FlashLocalRegister", &bound.flashLocalRegister, error)
+        && bind(library, "PLCAddressChangeIntef", &bound.plcAddressChangeIntef, error)
+        && bind(library, "QueryFinishFlag", &bound.queryFinishFlag, error)
+        && bind(library, "ComCommunication", &bound.comCommunication, error)
+        && bind(library, "DataCom", &bound.dataCom, error)
+        && bind(library, "AddListReadVar", &bound.addListReadVar, error)
+        && bind(library, "ReCreatReadVarList", &bound.reCreatReadVarList, error)
+        && bind(library, "AddListWriteVar", &bound.addListWriteVar, error)
+        && bind(library, "AddListOnceReadVar", &bound.addListOnceReadVar, error)
+        && bind(library, "GetRegisterData", &bound.getRegisterData, error)
+        && bind(library, "SetRegisterData", &bound.setRegisterData, error);
+    if (!ok)
+        return false;
+    table = bound;
+    loaded = true;
+    return true;
+}

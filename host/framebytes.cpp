@@ -1,0 +1,46 @@
+#include "framebytes.h"
+
+#include <algorithm>
+
+quint8 blockCheck(const QByteArray &bytes, int n)
+{
+    quint8 r = 0;
+    const int end = std::min(n, static_cast<int>(bytes.size()));
+    for (int i = 0; i < end; ++i) {
+        r ^= static_cast<quint8>(bytes.at(i));
+        r = static_cast<quint8>((r << 1) | (r >> 7));
+    }
+    return r;
+}
+
+bool isAttachFrame(const SendFrame &frame, bool sumFraming)
+{
+    const QByteArray &b = frame.bytes;
+    return !sumFraming && b.size() == 24 && b.at(0) == 0x1B && b.at(1) == 'X' && b.at(10) == 0
+        && frame.var.memType == 0 && frame.var.count == 0 && frame.var.text2.isEmpty();
+}
+
+QByteArray attachReply()
+{
+    QByteArray reply(24, '\0');
+    reply[0] = 0x1B;
+    reply[23] = 0x69;
+    return reply;
+}
+
+QByteArray goodReply(const SendFrame &frame, const QByteArray &data)
+{
+    const int length = frame.replyLength > 1 ? frame.replyLength : 15;
+    QByteArray reply(length, '\0');
+    reply[0] = 0x1B;
+    const int offset = frame.replyDataOffset;
+    for (int i = 0; i < frame.replyDataLength && i < data.size() && offset + i < length - 1; ++i)
+        reply[offset + i] = data.at(i);
+    reply[length - 1] = static_cast<char>(blockCheck(reply, length - 1));
+    return reply;
+}
+
+QString hexBytes(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}

@@ -1,0 +1,49 @@
+// snpx: the reference host of the driver library.
+#include "plancommand.h"
+#include "pollcommand.h"
+
+#include "simcommand.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QStringList>
+
+#include <cstdio>
+
+namespace {
+
+const char usage[] =
+    "Usage: snpx <command> [options]\n"
+    "\n"
+    "Commands:\n"
+    "  poll   poll variables through the driver (built-in simulated PLC unless --port)\n"
+    "  plan   show the read plan the driver builds for a set of variables\n"
+    "  sim    serve a simulated PLC on a line\n"
+    "\n"
+    "'snpx <command> --help' describes the options of a command.\n";
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("snpx"));
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    if (arguments.isEmpty()) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    const QString name = arguments.constFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (name == QLatin1String("poll"))
+        return runPollCommand(arguments);
+    if (name == QLatin1String("plan"))
+        return runPlanCommand(arguments);
+    if (name == QLatin1String("sim"))
+        return runSimCommand(arguments);
+    std::fprintf(stderr, "snpx: unknown command '%s' (poll, plan, sim; see snpx --help)\n", name.toLocal8Bit().constData());
+    return 2;
+}

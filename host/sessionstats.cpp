@@ -1,0 +1,73 @@
+#include "sessionstats.h"
+
+#include "snpxdriver.h"
+
+#include <algorithm>
+
+quint64 SessionStats::giveUps() const
+{
+    quint64 total = 0;
+    for (auto it = failures.cbegin(); it != failures.cend(); ++it) {
+        if (it.key() != ResultAttachRejected)
+            total += it.value();
+    }
+    return total;
+}
+
+double lineTimeMs(quint64 bytes, const LineOptions &line)
+{
+    return static_cast<double>(bytes) * line.bitsPerChar() * 1000.0 / std::max(line.baud, 1);
+}
+
+QString describeResult(int code)
+{
+    if (code == ResultGood)
+        return QStringLiteral("good");
+    if (code == ResultRemoteFirstGood)
+        return QStringLiteral("good (remote, first exchange)");
+    if (code == ResultRetrying)
+        return QStringLiteral("retrying");
+    if (code == ResultAttachRejected)
+        return QStringLiteral("attach rejected");
+    struct Range { int base; const char *what; const char *where; };
+    static const Range ranges[] = {
+        {ResultLocalBadReplyBase, "bad reply", "local"},
+        {ResultLocalNoReplyBase, "no reply", "local"},
+        {ResultLocalBadLengthBase, "wrong length", "local"},
+        {ResultRemoteBadReplyBase, "bad reply", "remote"},
+        {ResultRemoteNoReplyBase, "no reply", "remote"},
+        {ResultRemoteBadLengthBase, "wrong length", "remote"},
+    };
+    for (const Range &r : ranges) {
+        if (code > r.base && code <= r.base + 12)
+            return QStringLiteral("%1 (%2, k=%3)")
+                .arg(QLatin1String(r.what), QLatin1String(r.where))
+                .arg(code - r.base - 1);
+    }
+    return QStringLiteral("unknown result");
+}
+
+QStringList formatFigures(const SessionStats &s, const LineOptions &line)
+{
+    QStringList out;
+    out << QStringLiteral("exchanges        %1 in %2 s").arg(s.exchanges).arg(s.elapsedMs / 1000.0, 0, 'f', 2);
+    out << QStringLiteral("good replies     %1").arg(s.goodReplies);
+    out << QStringLiteral("retries          %1").arg(s.retries);
+    out << QStringLiteral("attaches         %1 accepted of %2 sent").arg(s.attaches).arg(s.attachAttempts);
+    out << QStringLiteral("give-ups         %1").arg(s.giveUps());
+    out << QStringLiteral("attach rejects   %1").arg(s.failureCount(ResultAttachRejected));
+    for (auto it = s.failures.cbegin(); it != s.failures.cend(); ++it)
+        out << QStringLiteral("  result %1 x %2  %3").arg(it.key(), 3).arg(it.value()).arg(describeResult(it.key()));
+    out << QStringLiteral("bytes            %1 sent, %2 received, %3 discarded")
+               .arg(s.bytesSent).arg(s.bytesReceived).arg(s.bytesDiscarded);
+    out << QStringLiteral("read cycles      %1").arg(s.readCycles);
+    if (s.readCycles > 0) {
+        const double n = static_cast<double>(s.readCycles);
+        out << QStringLiteral("cycle time       %1 ms average, %2 ms last")
+                   .arg(s.cycleMsTotal / n, 0, 'f', 1).arg(s.lastCycleMs, 0, 'f', 1);
+        out << QStringLiteral("line time        %1 ms average, %2 ms last (%3 bits per byte at %4 baud)")
+                   .arg(s.cycleLineMsTotal / n, 0, 'f', 1).arg(s.lastCycleLineMs, 0, 'f', 1)
+                   .arg(line.bitsPerChar()).arg(line.baud);
+    }
+    return out;
+}
