@@ -170,6 +170,10 @@ void SimServer::run()
     std::vector<HeldReply> held;
     Clock::time_point lastInput = Clock::now();
     bool partialInput = false;
+    // When pacing, a reply starts no earlier than the request would have
+    // finished arriving on a real line, so that cycle times include both ways.
+    Clock::time_point requestStart = Clock::now();
+    long long requestBytes = 0;
     Clock::time_point nextTick = Clock::now();
     bool tickArmed = false;
     char chunk[4096];
@@ -191,7 +195,19 @@ void SimServer::run()
                 if (n > 0) {
                     lastInput = Clock::now();
                     partialInput = true;
+                    if (requestBytes == 0)
+                        requestStart = lastInput;
+                    requestBytes += n;
                     const QVector<SimReply> replies = simulator->feed(QByteArray(chunk, int(n)));
+                    if (!replies.isEmpty() && cfg.pacingBaud > 0) {
+                        const auto arrived = requestStart
+                            + std::chrono::microseconds(requestBytes * 11000000LL / cfg.pacingBaud);
+                        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(arrived - Clock::now());
+                        if (wait.count() > 0)
+                            sleepUnlessStopped(int(wait.count()));
+                    }
+                    if (!replies.isEmpty())
+                        requestBytes = 0;
                     for (const SimReply &reply : replies) {
                         if (reply.delayed)
                             held.push_back({Clock::now() + std::chrono::milliseconds(cfg.delayMs), reply.bytes});
@@ -212,6 +228,7 @@ void SimServer::run()
         if (partialInput && msSince(lastInput) >= silenceMs) {
             simulator->resetInput();
             partialInput = false;
+            requestBytes = 0;
         }
         for (auto it = held.begin(); it != held.end();) {
             if (it->due <= now) {
