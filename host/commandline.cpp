@@ -158,3 +158,19 @@ QString libraryPath(const QCommandLineParser &parser)
         return parser.value(QStringLiteral("library"));
     return DriverLibrary::defaultPath();
 }
+
+bool beginCommand(QCommandLineParser *parser, const QStringList &arguments, const QString &command,
+                  int *exitStatus)
+{
+    QString error;
+    if (!parseCommandLine(parser, arguments, &error)) {
+        *exitStatus = reportBadInput(command, error);
+        return false;
+    }
+    if (wantsHelp(*parser)) {
+        printHelp(*parser, command);
+        *exitStatus = 0;
+        return false;
+    }
+    return true;
+}

@@ -24,6 +24,12 @@ bool wantsHelp(const QCommandLineParser &parser);
 // Prints the parser's help on stdout, with the usage line of `snpx COMMAND`.
 void printHelp(const QCommandLineParser &parser, const QString &command);
 
+// The start every subcommand shares: parse `arguments`, answer --help. True
+// when the command goes on; false with *exitStatus set (0 after help, 2 after
+// bad input, reported) when it is done.
+bool beginCommand(QCommandLineParser *parser, const QStringList &arguments, const QString &command,
+                  int *exitStatus);
+
 void addLineOptions(QCommandLineParser *parser);   // --baud --parity --data-bits --stop-bits
 void addLinkOptions(QCommandLineParser *parser);   // --block-size --retries --timeout --sum-framing --library
 void addReadOptions(QCommandLineParser *parser);   // --read

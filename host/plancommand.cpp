@@ -58,13 +58,10 @@ int runPlanCommand(const QStringList &arguments)
 {
     QCommandLineParser parser;
     addOptions(&parser);
+    int exitStatus = 0;
+    if (!beginCommand(&parser, arguments, command, &exitStatus))
+        return exitStatus;
     QString error;
-    if (!parseCommandLine(&parser, arguments, &error))
-        return reportBadInput(command, error);
-    if (wantsHelp(parser)) {
-        printHelp(parser, command);
-        return 0;
-    }
     SessionOptions options;
     QVector<AreaRange> reads;
     if (!readLinkOptions(parser, &options, &error) || !readReadOptions(parser, &reads, &error))

@@ -179,13 +179,10 @@ int runPollCommand(const QStringList &arguments)
 {
     QCommandLineParser parser;
     addOptions(&parser);
+    int exitStatus = 0;
+    if (!beginCommand(&parser, arguments, command, &exitStatus))
+        return exitStatus;
     QString error;
-    if (!parseCommandLine(&parser, arguments, &error))
-        return reportBadInput(command, error);
-    if (wantsHelp(parser)) {
-        printHelp(parser, command);
-        return 0;
-    }
     PollRequest request;
     if (!readRequest(parser, &request, &error))
         return reportBadInput(command, error);
