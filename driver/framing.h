@@ -12,6 +12,7 @@
 struct FramingBackend {
     QVector<SendFrame> (*buildRead)(const PlcVar &request);
     QVector<SendFrame> (*buildWrite)(const PlcVar &request);
+    bool (*canWrite)(const PlcVar &request);
     bool attaches;
     bool writeSetsCycle;
     bool writeThroughWhileFailing;

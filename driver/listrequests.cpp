@@ -65,7 +65,7 @@ int Vantrel::queueWriteLocked(const PlcVar &request, bool force)
 
 bool Vantrel::framable(const PlcVar &write) const
 {
-    return !framing().buildWrite(write).isEmpty();
+    return framing().canWrite(write);
 }
 
 int Vantrel::addListOnceReadVar(PlcVar *request, int direct)

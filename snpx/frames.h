@@ -17,6 +17,8 @@ SendFrame buildAttachFrame();
 // an X-request and a text-buffer message for 2..123 words. Anything else,
 // or a word count outside 1..123, gives no frame.
 FrameList buildWriteFrames(const PlcVar &request);
+// True when buildWriteFrames gives frames for the request.
+bool canFrameWrite(const PlcVar &request);
 FrameList buildBitWriteFrame(const PlcVar &request);
 FrameList buildWordWriteFrames(const PlcVar &request);
 

@@ -18,6 +18,13 @@ SendFrame writeFrame(const QByteArray &bytes, const PlcVar &request)
 
 } // namespace
 
+bool canFrameWrite(const PlcVar &request)
+{
+    if (isBitMemType(request.memType))
+        return true;
+    return isWordMemType(request.memType) && request.count >= 1 && request.count <= snpx::kMaxWordsPerWrite;
+}
+
 FrameList buildWriteFrames(const PlcVar &request)
 {
     if (isBitMemType(request.memType))
@@ -44,8 +51,7 @@ FrameList buildBitWriteFrame(const PlcVar &request)
 FrameList buildWordWriteFrames(const PlcVar &request)
 {
     const int selector = segmentSelector(request.memType, SegmentDirection::Write);
-    if (!isWordMemType(request.memType) || selector < 0 || request.count < 1
-        || request.count > snpx::kMaxWordsPerWrite)
+    if (!isWordMemType(request.memType) || !canFrameWrite(request))
         return {};
 
     XRequest x;

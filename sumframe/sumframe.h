@@ -29,5 +29,7 @@ QVector<SendFrame> buildSumReadFrame(const PlcVar &request);
 
 // A write: 22 + size of data bytes, all of data carried; reply 15 bytes.
 QVector<SendFrame> buildSumWriteFrame(const PlcVar &request);
+// Every write can be framed: the framing carries any code and count.
+inline bool canFrameSumWrite(const PlcVar &) { return true; }
 
 #endif

@@ -129,6 +129,12 @@ TEST(WriteFrames, UnframeableRequestsGiveNoFrame)
         {"word count 124", makeRequest(MemR, 0, 124, 1, QByteArray(248, '\0'))},
         {"word count INT_MAX", makeRequest(MemAQ, 0, INT_MAX, 1)},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_TRUE(buildWriteFrames(c.request).isEmpty()) << c.why;
+        EXPECT_FALSE(canFrameWrite(c.request)) << c.why;
+    }
+    for (const PlcVar &ok : {makeRequest(MemQ, 0, 0, 1), makeRequest(MemR, 0, 1, 1), makeRequest(MemAI, 0, 123, 1)}) {
+        EXPECT_TRUE(canFrameWrite(ok));
+        EXPECT_FALSE(buildWriteFrames(ok).isEmpty());
+    }
 }
