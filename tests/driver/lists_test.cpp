@@ -6,34 +6,10 @@
 
 #include <climits>
 
-namespace {
-
-struct Items {
-    std::vector<ReadItem> records;
-    QList<ReadItem *> list() 
-    {
-        QList<ReadItem *> l;
-        for (ReadItem &r : records)
-            l << &r;
-        return l;
-    }
-    void add(int memType, const char *address, int count)
-    {
-        ReadItem r;
-        r.memType = quint8(memType);
-        r.addressText = QString::fromLatin1(address);
-        r.text1 = QStringLiteral("screen");
-        r.count = count;
-        records.push_back(r);
-    }
-};
-
-} // namespace
-
 TEST(ReadPlan, RebuildReturnsTheBlockCountAndAppendsFollow)
 {
     TestHost host;
-    Items items;
+    ScreenItems items;
     items.add(MemR, "1", 10);
     items.add(MemR, "20", 5);
     items.add(MemM, "1", 8);
@@ -50,7 +26,7 @@ TEST(ReadPlan, PlannedBlocksArePolledInOrder)
 {
     TestHost host;
     host.attach();
-    Items items;
+    ScreenItems items;
     items.add(MemR, "1", 10);
     items.add(MemQ, "3", 2);
     QList<ReadItem *> l = items.list();
@@ -81,7 +57,7 @@ TEST(ReadPlan, MultiStationLinksHaveNoPlan)
     s.multiStation = 1;
     TestHost host(s);
     host.info.readCycleDone = 1;
-    Items items;
+    ScreenItems items;
     items.add(MemR, "1", 10);
     QList<ReadItem *> l = items.list();
     EXPECT_EQ(ReCreatReadVarList(&l), 0);
@@ -91,7 +67,7 @@ TEST(ReadPlan, MultiStationLinksHaveNoPlan)
 TEST(ReadPlan, BlockSizeBelowOneKeepsThePlan)
 {
     TestHost host;
-    Items items;
+    ScreenItems items;
     items.add(MemR, "1", 10);
     QList<ReadItem *> l = items.list();
     ASSERT_EQ(ReCreatReadVarList(&l), 1);
@@ -104,7 +80,7 @@ TEST(ReadPlan, BlockSizeBelowOneKeepsThePlan)
 TEST(ReadPlan, NullEntriesInTheHostsListAreSkipped)
 {
     TestHost host;
-    Items items;
+    ScreenItems items;
     items.add(MemR, "1", 10);
     QList<ReadItem *> l = items.list();
     l.prepend(nullptr);

@@ -3,26 +3,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QList<ReadItem *> readItems(std::vector<ReadItem> &records)
-{
-    QList<ReadItem *> list;
-    for (ReadItem &r : records)
-        list << &r;
-    return list;
-}
-
-ReadItem item(int memType, const char *address, int count)
-{
-    ReadItem r;
-    r.memType = quint8(memType);
-    r.addressText = QString::fromLatin1(address);
-    r.count = count;
-    return r;
-}
-
-} // namespace
 
 TEST(Scheduler, AttachComesFirstWhateverIsQueued)
 {
@@ -83,9 +63,11 @@ TEST(Scheduler, WritesThenOneCyclicBlockInTurn)
 {
     TestHost host;
     host.attach();
-    std::vector<ReadItem> records{item(MemR, "1", 1), item(MemR, "101", 1), item(MemR, "201", 1)};
+    ScreenItems records;
+    for (const char *address : {"1", "101", "201"})
+        records.add(MemR, address, 1);
     host.info.blockSize = 8;
-    QList<ReadItem *> items = readItems(records);
+    QList<ReadItem *> items = records.list();
     ASSERT_EQ(ReCreatReadVarList(&items), 3);
     for (int i = 0; i < 12; ++i) {
         PlcVar w = hostRequest(MemR, "1000", 1, 1, hexBytes("01 00"));

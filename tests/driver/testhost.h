@@ -78,6 +78,27 @@ public:
     QByteArray goodReplyTo(const SendFrame &frame) const;
 };
 
+// The host's screen variables for ReCreatReadVarList; owns the records.
+struct ScreenItems {
+    std::vector<ReadItem> records;
+    void add(int memType, const char *address, int count)
+    {
+        ReadItem r;
+        r.memType = quint8(memType);
+        r.addressText = QString::fromLatin1(address);
+        r.text1 = QStringLiteral("screen");
+        r.count = count;
+        records.push_back(r);
+    }
+    QList<ReadItem *> list()
+    {
+        QList<ReadItem *> l;
+        for (ReadItem &r : records)
+            l << &r;
+        return l;
+    }
+};
+
 // Host-side helpers for the register exports.
 QByteArray getRegister(int memType, const char *address, int count, QByteArray values = QByteArray());
 int setRegister(int memType, const char *address, const QByteArray &values, int count, int station = 1,
