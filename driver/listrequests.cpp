@@ -58,14 +58,9 @@ int Vantrel::addListWriteVar(const PlcVar *request, int force)
 int Vantrel::queueWriteLocked(const PlcVar &request, bool force)
 {
     // Refused here, the host sees the size not grow; queued, it would never be sent.
-    if (comInfo && !framable(request))
+    if (comInfo && !framing().canWrite(request))
         return writeVarList.size();
     return queueWrite(writeVarList, request, force);
-}
-
-bool Vantrel::framable(const PlcVar &write) const
-{
-    return framing().canWrite(write);
 }
 
 int Vantrel::addListOnceReadVar(PlcVar *request, int direct)

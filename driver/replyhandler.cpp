@@ -1,6 +1,7 @@
 // Judging the reply to the frame in flight and finishing its request.
 #include "vantrel.h"
 
+#include "framing.h"
 #include "replycheck.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ PlcVar *Vantrel::dataCom(const QByteArray *reply, int length)
     static const QByteArray noBytes;
     const QByteArray &bytes = reply ? *reply : noBytes;
 
-    if (comInfo->needAttach == 1 && comInfo->sumFraming == 0) {
+    if (comInfo->needAttach == 1 && framing().attaches) {
         if (isAttachReply(bytes)) {
             comInfo->needAttach = 0;
             sendFrameList.removeFirst();

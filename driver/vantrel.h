@@ -62,7 +62,6 @@ private:
     // Lists without the lock (the caller holds listMutex).
     int appendReadVar(const PlcVar &request);
     int queueWriteLocked(const PlcVar &request, bool force);
-    bool framable(const PlcVar &write) const;
 
     // The image, under imageMutex.
     void writeThrough(const PlcVar &request);

@@ -13,6 +13,9 @@ namespace {
 constexpr int kMergeOrder[MemTypeCount] = {MemI, MemQ, MemM, MemS, MemSA, MemSB, MemSC,
                                            MemT, MemG, MemAI, MemAQ, MemR};
 
+// Elements per unit of a block: a byte of bits, or one word.
+qint64 granuleOf(int memType) { return isBitMemType(memType) ? 8 : 1; }
+
 struct Piece {
     qint64 address;   // first element
     qint64 length;    // elements
@@ -41,7 +44,7 @@ PlcVar blockFor(const Piece &piece, int memType, const PlanSettings &settings)
 void mergePieces(const std::vector<Piece> &pieces, int memType, const PlanSettings &settings,
                  QList<PlcVar> &plan)
 {
-    const qint64 granule = isBitMemType(memType) ? 8 : 1;
+    const qint64 granule = granuleOf(memType);
     const qint64 limit = granule * settings.blockSize;
     auto units = [granule](qint64 elements) { return (elements + granule - 1) / granule; };
     qint64 start = 0;
@@ -89,7 +92,7 @@ QList<PlcVar> planReadBlocks(const QList<ReadItem *> &items, const PlanSettings 
         if (index >= capacity)
             continue;
         const qint64 count = std::min<qint64>(item->count, capacity - index);
-        const qint64 limit = isBitMemType(memType) ? 8 * qint64(settings.blockSize) : settings.blockSize;
+        const qint64 limit = granuleOf(memType) * settings.blockSize;
         for (qint64 at = 0; at < count; at += limit)
             pieces[memType].push_back(Piece{index + at, std::min(limit, count - at), item});
     }

@@ -3,6 +3,7 @@
 #include "registerimage.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
