@@ -14,8 +14,9 @@ using FrameList = QVector<SendFrame>;
 SendFrame buildAttachFrame();
 
 // Bit memory (0..8): one bit write. Word memory (9..11): a one-word write, or
-// an X-request and a text-buffer message for 2..123 words. Anything else,
-// or a word count outside 1..123, gives no frame.
+// an X-request and a text-buffer message for 2..123 words. Anything else, a
+// word count outside 1..123, or an address (bit number or word index) outside
+// 0..65535, gives no frame.
 FrameList buildWriteFrames(const PlcVar &request);
 // True when buildWriteFrames gives frames for the request.
 bool canFrameWrite(const PlcVar &request);
@@ -23,8 +24,9 @@ FrameList buildBitWriteFrame(const PlcVar &request);
 FrameList buildWordWriteFrames(const PlcVar &request);
 
 // Bit memory: a read of `count` bytes from byte address / 8. Word memory: a
-// read of `count` words. An unknown code, or a count that the 16-bit length
-// field cannot carry, gives no frame.
+// read of `count` words. An unknown code, a count that the 16-bit length
+// field cannot carry, a negative address, or an offset (address / 8, or the
+// word index) above 65535 gives no frame.
 FrameList buildReadFrame(const PlcVar &request);
 FrameList buildByteReadFrame(const PlcVar &request);
 FrameList buildWordReadFrame(const PlcVar &request);

@@ -4,16 +4,22 @@
 
 namespace {
 
-FrameList readFrame(const PlcVar &request, int byteOrWordOffset)
+// `elementsPerUnit` elements of the request's address make one unit of the
+// offset field: 8 bits per byte of bit memory, 1 for words.
+FrameList readFrame(const PlcVar &request, int elementsPerUnit)
 {
     const int selector = segmentSelector(request.memType, SegmentDirection::Read);
     const int dataLength = readDataLength(request.memType, request.count);
-    if (selector < 0 || dataLength < 0)
+    // Checked before dividing: -1 / 8 would round to byte 0.
+    if (selector < 0 || dataLength < 0 || request.address < 0)
+        return {};
+    const int offset = request.address / elementsPerUnit;
+    if (!fitsOffsetField(offset))
         return {};
     XRequest x;
     x.code = SnpxRequestCode::Read;
     x.selector = quint8(selector);
-    x.offset = byteOrWordOffset;
+    x.offset = offset;
     x.length = request.count;
 
     SendFrame frame;
@@ -42,12 +48,12 @@ FrameList buildByteReadFrame(const PlcVar &request)
     if (!isBitMemType(request.memType))
         return {};
     // The block starts at the byte that holds bit `address`.
-    return readFrame(request, request.address / 8);
+    return readFrame(request, 8);
 }
 
 FrameList buildWordReadFrame(const PlcVar &request)
 {
     if (!isWordMemType(request.memType))
         return {};
-    return readFrame(request, request.address);
+    return readFrame(request, 1);
 }

@@ -20,6 +20,9 @@ SendFrame writeFrame(const QByteArray &bytes, const PlcVar &request)
 
 bool canFrameWrite(const PlcVar &request)
 {
+    // The bit number of a bit write, the first word index of a word write.
+    if (!fitsOffsetField(request.address))
+        return false;
     if (isBitMemType(request.memType))
         return true;
     return isWordMemType(request.memType) && request.count >= 1 && request.count <= snpx::kMaxWordsPerWrite;
@@ -37,7 +40,7 @@ FrameList buildWriteFrames(const PlcVar &request)
 FrameList buildBitWriteFrame(const PlcVar &request)
 {
     const int selector = segmentSelector(request.memType, SegmentDirection::Write);
-    if (!isBitMemType(request.memType) || selector < 0)
+    if (!isBitMemType(request.memType) || !canFrameWrite(request))
         return {};
     XRequest x;
     x.code = SnpxRequestCode::Write;

@@ -17,14 +17,21 @@ constexpr int kXRequestSize = 24;
 constexpr int kTextBufferOverhead = 8;
 // Byte 20 alone carries the text-buffer length: 2 * 123 + 8 = 254 is the most it holds.
 constexpr int kMaxWordsPerWrite = 123;
+// Bytes 12-13 carry the offset: a bit number, a word index or a byte offset.
+constexpr int kMaxOffset = 0xFFFF;
 } // namespace snpx
+
+// True when `offset` travels in the 16-bit offset field as it is. Anything
+// else would be cut to its low bits and name another element of the PLC.
+constexpr bool fitsOffsetField(qint64 offset) { return offset >= 0 && offset <= snpx::kMaxOffset; }
 
 enum class SegmentDirection { Read, Write };
 
 // Segment selector of a memory type code, or -1 when the code names no area.
 int segmentSelector(int memType, SegmentDirection direction);
 
-// Fields of an X-request; two-byte numbers carry the low 16 bits of their value.
+// Fields of an X-request; two-byte numbers carry the low 16 bits of their value,
+// so the builders check that offset and length fit before they fill them.
 struct XRequest {
     SnpxRequestCode code = SnpxRequestCode::Attach;
     quint8 selector = 0;

@@ -54,7 +54,7 @@ QByteArray encodeSumFrame(const PlcVar &request, const QByteArray &payload)
 
 QVector<SendFrame> buildSumReadFrame(const PlcVar &request)
 {
-    if (request.count < 0 || request.count > snpx::kMaxReadCount)
+    if (request.count < 0 || request.count > snpx::kMaxReadCount || !fitsSumAddressField(request))
         return {};
     if (!isKnownMemType(request.memType))
         return {sumFrame(request, QByteArray(), 0, 0)};
@@ -64,5 +64,7 @@ QVector<SendFrame> buildSumReadFrame(const PlcVar &request)
 
 QVector<SendFrame> buildSumWriteFrame(const PlcVar &request)
 {
+    if (!canFrameSumWrite(request))
+        return {};
     return {sumFrame(request, request.data, 0, 0)};
 }

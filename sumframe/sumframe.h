@@ -21,15 +21,20 @@ QByteArray encodeSumFrame(const PlcVar &request, const QByteArray &payload);
 // The low 8 bits of the sum of the first n bytes.
 quint8 byteSum(const char *bytes, int n);
 
+// The 32-bit address field carries any address from 0 on; a negative one
+// would go out as a large unsigned number and names no element.
+inline bool fitsSumAddressField(const PlcVar &request) { return request.address >= 0; }
+
 // A read: 22 bytes, reply 15 + data bytes with data from byte 9. A request of
 // a code that names no area still gets its frame, expecting a 15-byte reply
 // without data: the framing carries any code and the device decides. A count
-// that the 16-bit count field cannot carry gives no frame.
+// that the 16-bit count field cannot carry, or a negative address, gives no frame.
 QVector<SendFrame> buildSumReadFrame(const PlcVar &request);
 
-// A write: 22 + size of data bytes, all of data carried; reply 15 bytes.
+// A write: 22 + size of data bytes, all of data carried; reply 15 bytes. A
+// negative address gives no frame.
 QVector<SendFrame> buildSumWriteFrame(const PlcVar &request);
-// Every write can be framed: the framing carries any code and count.
-inline bool canFrameSumWrite(const PlcVar &) { return true; }
+// The framing carries any code and count; only the address is checked.
+inline bool canFrameSumWrite(const PlcVar &request) { return fitsSumAddressField(request); }
 
 #endif

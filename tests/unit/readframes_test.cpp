@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 struct ReadCase {
@@ -45,7 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "1B 58 00 00 00 00 00 00 00 00 01 10 02 00 01 00 00 00 17 00 00 00 00 4A", 16, 1},
         // Bits 0 to 7 all live in byte 0.
         ReadCase{"byteOfIAtBit7", MemI, 7, 1,
-                 "1B 58 00 00 00 00 00 00 00 00 01 10 00 00 01 00 00 00 17 00 00 00 00 5A", 16, 1}),
+                 "1B 58 00 00 00 00 00 00 00 00 01 10 00 00 01 00 00 00 17 00 00 00 00 5A", 16, 1},
+        // The highest offsets the field carries: byte 65535 holds bits 524280 to 524287.
+        ReadCase{"byteOfIAtBit524287", MemI, 524287, 1,
+                 "1B 58 00 00 00 00 00 00 00 00 01 10 FF FF 01 00 00 00 17 00 00 00 00 5A", 16, 1},
+        ReadCase{"wordOfRAt65535", MemR, 65535, 1,
+                 "1B 58 00 00 00 00 00 00 00 00 01 08 FF FF 01 00 00 00 17 00 00 00 00 DB", 17, 2}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReadFrames, SelectorPerArea)
@@ -70,4 +77,10 @@ TEST(ReadFrames, UnframeableRequestsGiveNoFrame)
     EXPECT_TRUE(buildReadFrame(makeRequest(MemR, 0, 0x10000)).isEmpty());
     EXPECT_TRUE(buildReadFrame(makeRequest(MemM, 0, INT_MAX)).isEmpty());
     EXPECT_EQ(buildReadFrame(makeRequest(MemR, 0, 0xFFFF)).value(0).replyLength, 15 + 2 * 0xFFFF);
+    // Offsets the 16-bit field cannot carry would read other elements: byte
+    // 65536 as byte 0, and -1 / 8 rounds to byte 0 too.
+    for (const PlcVar &far : {makeRequest(MemI, 524288, 1), makeRequest(MemSC, -1, 1), makeRequest(MemM, -8, 1),
+                              makeRequest(MemR, 65536, 1), makeRequest(MemAQ, -1, 1),
+                              makeRequest(MemAI, INT_MAX, 1)})
+        EXPECT_TRUE(buildReadFrame(far).isEmpty()) << "memType " << far.memType << " address " << far.address;
 }

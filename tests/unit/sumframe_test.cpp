@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 TEST(SumFrame, DocumentedReadOfFourWords)
 {
     PlcVar v = makeRequest(MemR, 0, 4);
@@ -84,4 +86,28 @@ TEST(SumFrame, ReadCountsTheCountFieldCannotCarry)
 {
     EXPECT_TRUE(buildSumReadFrame(makeRequest(MemR, 0, -1)).isEmpty());
     EXPECT_TRUE(buildSumReadFrame(makeRequest(MemR, 0, INT_MAX)).isEmpty());
+}
+
+TEST(SumFrame, NegativeAddressesAreNeverFramed)
+{
+    // The address field has 32 bits: 65536 and INT_MAX travel as they are,
+    // while -1 would go out as FF FF FF FF.
+    struct Case { int address; const char *field; };
+    for (const Case &c : {Case{0, "00 00 00 00"}, {65536, "00 01 00 00"}, {INT_MAX, "7F FF FF FF"}}) {
+        for (int memType : {MemM, MemR}) {
+            EXPECT_EQ(buildSumReadFrame(makeRequest(memType, c.address, 1)).value(0).bytes.mid(7, 4),
+                      hexBytes(c.field));
+            const PlcVar write = makeRequest(memType, c.address, 1, 1, hexBytes("01 00"));
+            EXPECT_TRUE(canFrameSumWrite(write));
+            EXPECT_EQ(buildSumWriteFrame(write).value(0).bytes.mid(7, 4), hexBytes(c.field));
+        }
+    }
+    for (int address : {-1, -8, INT_MIN}) {
+        for (int memType : {int(MemM), int(MemR), 12}) {
+            EXPECT_TRUE(buildSumReadFrame(makeRequest(memType, address, 1)).isEmpty()) << address;
+            const PlcVar write = makeRequest(memType, address, 1, 1, hexBytes("01 00"));
+            EXPECT_FALSE(canFrameSumWrite(write)) << address;
+            EXPECT_TRUE(buildSumWriteFrame(write).isEmpty()) << address;
+        }
+    }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 struct SingleWriteCase {
@@ -57,7 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "1B 58 00 00 00 00 00 00 00 00 02 08 64 00 01 00 34 12 17 00 00 00 00 06"},
         // A word without both data bytes is sent as zero.
         SingleWriteCase{"wordShortData", MemR, 100, 1, "34",
-                        "1B 58 00 00 00 00 00 00 00 00 02 08 64 00 01 00 00 00 17 00 00 00 00 98"}),
+                        "1B 58 00 00 00 00 00 00 00 00 02 08 64 00 01 00 00 00 17 00 00 00 00 98"},
+        // The highest bit number and word index the offset field carries.
+        SingleWriteCase{"bitM65535", MemM, 65535, 1, "01",
+                        "1B 58 00 00 00 00 00 00 00 00 02 4C FF FF 01 00 FF 00 17 00 00 00 00 00"},
+        SingleWriteCase{"wordR65535", MemR, 65535, 1, "34 12",
+                        "1B 58 00 00 00 00 00 00 00 00 02 08 FF FF 01 00 34 12 17 00 00 00 00 25"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BitWriteFrames, SelectorPerArea)
@@ -128,12 +135,21 @@ TEST(WriteFrames, UnframeableRequestsGiveNoFrame)
         {"word count -1", makeRequest(MemR, 0, -1, 1)},
         {"word count 124", makeRequest(MemR, 0, 124, 1, QByteArray(248, '\0'))},
         {"word count INT_MAX", makeRequest(MemAQ, 0, INT_MAX, 1)},
+        // Cut to 16 bits these would write another element: 65536 as 0, -1 as 65535.
+        {"bit number 65536", makeRequest(MemM, 65536, 1, 1, hexBytes("01"))},
+        {"bit number -1", makeRequest(MemQ, -1, 1, 1, hexBytes("01"))},
+        {"bit number INT_MIN", makeRequest(MemSC, INT_MIN, 1, 1, hexBytes("01"))},
+        {"word index 65536", makeRequest(MemR, 65536, 1, 1, hexBytes("01 00"))},
+        {"word index -1", makeRequest(MemAI, -1, 1, 1, hexBytes("01 00"))},
+        {"multi-word index 65540", makeRequest(MemR, 65540, 2, 1, hexBytes("01 00 02 00"))},
+        {"multi-word index INT_MAX", makeRequest(MemAQ, INT_MAX, 2, 1, hexBytes("01 00 02 00"))},
     };
     for (const Case &c : cases) {
         EXPECT_TRUE(buildWriteFrames(c.request).isEmpty()) << c.why;
         EXPECT_FALSE(canFrameWrite(c.request)) << c.why;
     }
-    for (const PlcVar &ok : {makeRequest(MemQ, 0, 0, 1), makeRequest(MemR, 0, 1, 1), makeRequest(MemAI, 0, 123, 1)}) {
+    for (const PlcVar &ok : {makeRequest(MemQ, 0, 0, 1), makeRequest(MemR, 0, 1, 1), makeRequest(MemAI, 0, 123, 1),
+                             makeRequest(MemR, 65535, 2, 1)}) {
         EXPECT_TRUE(canFrameWrite(ok));
         EXPECT_FALSE(buildWriteFrames(ok).isEmpty());
     }
