@@ -9,7 +9,8 @@
 int Vantrel::addListReadVar(const PlcVar *request)
 {
     QMutexLocker lock(&listMutex);
-    if (!request)
+    // Before SetComInfo no link exists to poll on: refuse, as every export does.
+    if (!comInfo || !request)
         return readVarList.size();
     return appendReadVar(*request);
 }
@@ -50,7 +51,8 @@ int Vantrel::reCreatReadVarList(const QList<ReadItem *> *items)
 int Vantrel::addListWriteVar(const PlcVar *request, int force)
 {
     QMutexLocker lock(&listMutex);
-    if (!request)
+    // Without a link nothing tells how the write would be framed.
+    if (!comInfo || !request)
         return writeVarList.size();
     return queueWriteLocked(*request, force == 1);
 }
@@ -58,7 +60,7 @@ int Vantrel::addListWriteVar(const PlcVar *request, int force)
 int Vantrel::queueWriteLocked(const PlcVar &request, bool force)
 {
     // Refused here, the host sees the size not grow; queued, it would never be sent.
-    if (comInfo && !framing().canWrite(request))
+    if (!framing().canWrite(request))
         return writeVarList.size();
     return queueWrite(writeVarList, request, force);
 }

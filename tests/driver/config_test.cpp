@@ -54,7 +54,21 @@ TEST(Configuration, ExportsBeforeSetComInfoRefuseAndTouchNothing)
     EXPECT_EQ(GetRegisterData(0, MemR, QStringLiteral("1"), 0, &values, 1), 0);
     EXPECT_EQ(values, hexBytes("AA BB"));
     EXPECT_EQ(SetRegisterData(QString(), MemR, QStringLiteral("1"), 1, &values, 1, 0, 0), 0);
+    // Whatever the request, good or unframeable, and forced or not.
+    for (PlcVar w : {hostRequest(MemR, "1", 1, 1, hexBytes("01 00")), hostRequest(12, "1", -5, 1)})
+        for (int force : {0, 1})
+            EXPECT_EQ(AddListWriteVar(&w, force), 0);
+    PlcVar cyclic = hostRequest(MemR, "1", 4);
+    EXPECT_EQ(AddListReadVar(&cyclic), 0);
     EXPECT_EQ(ComCommunication(), nullptr);
+
+    // Nothing was kept for later: once configured, the lists start empty.
+    TestHost host;
+    host.attach();
+    EXPECT_EQ(host.frame(), nullptr);
+    EXPECT_EQ(AddListReadVar(&cyclic), 1);
+    PlcVar w = hostRequest(MemR, "1", 1, 1, hexBytes("01 00"));
+    EXPECT_EQ(AddListWriteVar(&w, 0), 1);
 }
 
 TEST(Configuration, NullPointersAreRefused)
