@@ -12,39 +12,41 @@ int Vantrel::addListReadVar(const PlcVar *request)
     // Before SetComInfo no link exists to poll on: refuse, as every export does.
     if (!comInfo || !request)
         return readVarList.size();
-    return appendReadVar(*request);
-}
-
-int Vantrel::appendReadVar(const PlcVar &request)
-{
-    readVarList.append(request);
+    readVarList.append(*request);
     return readVarList.size();
 }
 
 int Vantrel::reCreatReadVarList(const QList<ReadItem *> *items)
 {
-    if (!comInfo || !items)
+    ComInfo *const info = comInfo;
+    if (!info || !items)
         return 0;
-    QMutexLocker lock(&listMutex);
-    // Without a usable size limit nothing can be cut: keep the plan as it is.
-    if (comInfo->blockSize < 1 && !items->isEmpty() && comInfo->multiStation == 0)
-        return readVarList.size();
+    // A large screen takes long to cut and merge, and the line must not wait
+    // for it: the plan is built outside listMutex from the host's items and a
+    // snapshot of the settings, then replaces the old one in one step, so the
+    // scheduler never sees a half-built plan.
+    PlanSettings settings;
+    settings.blockSize = info->blockSize;
+    settings.sumFraming = info->sumFraming;
+    settings.localDevice = info->localDevice;
+    settings.defaultStation = info->defaultStation;
+    const bool multiStation = info->multiStation != 0; // one plan cannot serve several stations
+    // Without a usable size limit nothing can be cut: the plan stays as it is.
+    const bool keepPlan = settings.blockSize < 1 && !items->isEmpty() && !multiStation;
 
-    readVarList.clear();
+    QList<PlcVar> plan;
+    if (!items->isEmpty() && !multiStation && !keepPlan)
+        plan = planReadBlocks(*items, settings);
+
+    // Declared after the plan, so the old plan is destroyed after the unlock.
+    QMutexLocker lock(&listMutex);
+    if (keepPlan)
+        return readVarList.size();
+    readVarList.swap(plan);
     if (items->isEmpty())
         return 0;
     readProgress = 0;
-    comInfo->readCycleDone = 0;
-    if (comInfo->multiStation != 0)
-        return 0; // one plan cannot serve several stations
-
-    PlanSettings settings;
-    settings.blockSize = comInfo->blockSize;
-    settings.sumFraming = comInfo->sumFraming;
-    settings.localDevice = comInfo->localDevice;
-    settings.defaultStation = comInfo->defaultStation;
-    for (const PlcVar &block : planReadBlocks(*items, settings))
-        appendReadVar(block);
+    info->readCycleDone = 0;
     return readVarList.size();
 }
 

@@ -60,7 +60,6 @@ private:
     void copyToResult(const PlcVar &entry);
 
     // Lists without the lock (the caller holds listMutex).
-    int appendReadVar(const PlcVar &request);
     int queueWriteLocked(const PlcVar &request, bool force);
 
     // The image, under imageMutex.

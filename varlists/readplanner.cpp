@@ -16,13 +16,16 @@ constexpr int kMergeOrder[MemTypeCount] = {MemI, MemQ, MemM, MemS, MemSA, MemSB,
 // Elements per unit of a block: a byte of bits, or one word.
 qint64 granuleOf(int memType) { return isBitMemType(memType) ? 8 : 1; }
 
+// A piece is kept small, as a screen may cut into far more pieces than blocks:
+// its texts are looked up in its item only when it opens a block. Both numbers
+// lie inside the item's area, so they fit an int.
 struct Piece {
-    qint64 address;   // first element
-    qint64 length;    // elements
-    const ReadItem *item;
+    int address;   // first element
+    int length;    // elements
+    int item;      // index of the host's item it came from
 };
 
-PlcVar blockFor(const Piece &piece, int memType, const PlanSettings &settings)
+PlcVar blockFor(const ReadItem &item, int memType, const PlanSettings &settings)
 {
     PlcVar block;
     block.hostId0 = 0;
@@ -30,8 +33,8 @@ PlcVar blockFor(const Piece &piece, int memType, const PlanSettings &settings)
     block.direction = 0;
     block.framingFlag = settings.sumFraming;
     block.deviceNo = settings.localDevice;
-    block.text1 = piece.item->text1;
-    block.text2 = piece.item->addressText;
+    block.text1 = item.text1;
+    block.text2 = item.addressText;
     block.memType = memType;
     block.station = settings.defaultStation;
     return block;
@@ -41,8 +44,8 @@ PlcVar blockFor(const Piece &piece, int memType, const PlanSettings &settings)
 // unit boundary: bytes (8 bits) for bit areas, words for word areas. A piece
 // inside the current block is dropped, one whose span from the block's start
 // fits the limit grows it, any other opens a new block.
-void mergePieces(const std::vector<Piece> &pieces, int memType, const PlanSettings &settings,
-                 QList<PlcVar> &plan)
+void mergePieces(const std::vector<Piece> &pieces, const QList<ReadItem *> &items, int memType,
+                 const PlanSettings &settings, QList<PlcVar> &plan)
 {
     const qint64 granule = granuleOf(memType);
     const qint64 limit = granule * settings.blockSize;
@@ -53,16 +56,16 @@ void mergePieces(const std::vector<Piece> &pieces, int memType, const PlanSettin
     for (const Piece &p : pieces) {
         if (open) {
             const qint64 end = start + granule * length;
-            if (p.address < end && p.address + p.length <= end)
+            if (p.address < end && qint64(p.address) + p.length <= end)
                 continue;
-            const qint64 span = p.address + p.length - start;
+            const qint64 span = qint64(p.address) + p.length - start;
             if (span <= limit) {
                 length = units(span);
                 plan.last().count = int(length);
                 continue;
             }
         }
-        PlcVar block = blockFor(p, memType, settings);
+        PlcVar block = blockFor(*items.at(p.item), memType, settings);
         start = p.address - p.address % granule;
         length = units(p.address % granule + p.length);
         block.address = int(start);
@@ -81,7 +84,8 @@ QList<PlcVar> planReadBlocks(const QList<ReadItem *> &items, const PlanSettings 
         return plan;
 
     std::array<std::vector<Piece>, MemTypeCount> pieces;
-    for (const ReadItem *item : items) {
+    for (int i = 0; i < items.size(); ++i) {
+        const ReadItem *item = items.at(i);
         if (!item)
             continue;
         const int index = addressIndex(item->addressText);
@@ -94,14 +98,14 @@ QList<PlcVar> planReadBlocks(const QList<ReadItem *> &items, const PlanSettings 
         const qint64 count = std::min<qint64>(item->count, capacity - index);
         const qint64 limit = granuleOf(memType) * settings.blockSize;
         for (qint64 at = 0; at < count; at += limit)
-            pieces[memType].push_back(Piece{index + at, std::min(limit, count - at), item});
+            pieces[memType].push_back(Piece{int(index + at), int(std::min(limit, count - at)), i});
     }
 
     for (int memType : kMergeOrder) {
         std::vector<Piece> &list = pieces[memType];
         std::stable_sort(list.begin(), list.end(),
                          [](const Piece &a, const Piece &b) { return a.address < b.address; });
-        mergePieces(list, memType, settings, plan);
+        mergePieces(list, items, memType, settings, plan);
     }
     return plan;
 }
