@@ -32,8 +32,12 @@ TEST(GetRegister, OverviewExampleThroughARead)
 {
     TestHost host;
     host.attach();
-    for (int k = 0; k < 10; ++k)
+    for (int k = 0; k < 13; ++k)
         host.plc.words[MemR][k] = quint16(0x1100 + k);
+    // Words 10 to 12 of the image hold other values, and the read must not reach them.
+    host.info.writeMode = 0;
+    setRegister(MemR, "11", hexBytes("0A A0 0B B0 0C C0"), 3);
+    host.info.writeMode = 2;
     PlcVar r = hostRequest(MemR, "1", 10);
     AddListReadVar(&r);
     SendFrame *f = host.frame();
@@ -43,6 +47,7 @@ TEST(GetRegister, OverviewExampleThroughARead)
     ASSERT_EQ(reply.size(), 35);
     EXPECT_EQ(host.reply(reply)->result, 1);
     EXPECT_EQ(getRegister(MemR, "1", 10), reply.mid(9, 20));
+    EXPECT_EQ(getRegister(MemR, "11", 3), hexBytes("0A A0 0B B0 0C C0"));
 }
 
 TEST(GetRegister, BitsAsBytesAndOtherBytesKept)
@@ -81,10 +86,19 @@ TEST(GetRegister, RangesPastTheAreaAreClipped)
 TEST(SetRegister, ImageOnlyModeWritesThroughAndQueuesNothing)
 {
     TestHost host(imageOnly());
-    EXPECT_EQ(setRegister(MemR, "5", hexBytes("34 12"), 1), 1);
-    EXPECT_EQ(getRegister(MemR, "5", 1), hexBytes("34 12"));
     host.attach();
-    EXPECT_EQ(host.frame(), nullptr);
+    // Only mode 2 queues writes; every other value writes the image alone.
+    const int modes[] = {0, 1, 3, -1, 102};
+    for (int mode : modes) {
+        host.info.writeMode = mode;
+        const QByteArray value = QByteArray(1, char(mode)) + '\x12';
+        EXPECT_EQ(setRegister(MemR, "5", value, 1), 1) << "writeMode " << mode;
+        EXPECT_EQ(getRegister(MemR, "5", 1), value) << "writeMode " << mode;
+        EXPECT_EQ(setRegister(MemQ, "3", hexBytes("01"), 1), 1) << "writeMode " << mode;
+        EXPECT_EQ(host.frame(), nullptr) << "writeMode " << mode;
+    }
+    host.info.writeMode = 0;
+    EXPECT_EQ(getRegister(MemQ, "3", 1), hexBytes("01"));
     EXPECT_EQ(setRegister(MemR, "0", hexBytes("34 12"), 1), 0);
     // Image-only on a multi-station link changes nothing.
     host.info.multiStation = 1;
@@ -98,6 +112,10 @@ TEST(SetRegister, BitsQueueOneWriteEachInOrder)
     TestHost host;
     host.attach();
     EXPECT_EQ(setRegister(MemQ, "1", hexBytes("01 00 01"), 3, 9, 4, 5), 3);
+    // On a good link a queued value shows in the image only once its frame is built.
+    EXPECT_EQ(getRegister(MemQ, "1", 3), hexBytes("00 00 00"));
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_EQ(getRegister(MemQ, "1", 3), hexBytes("01 00 00"));
     const std::vector<PlcVar> sent = sentWrites(host);
     ASSERT_EQ(sent.size(), 3u);
     for (int i = 0; i < 3; ++i) {

@@ -147,6 +147,20 @@ TEST_F(ReplyTest, OneShotReadNotifiesOnceAfterItsLastPiece)
     EXPECT_EQ(getRegister(MemR, "10", 1), hexBytes("EF BE"));
 }
 
+TEST_F(ReplyTest, ALastPieceIsTheLastWithBothIds)
+{
+    // Requests sharing one of the two ids are told apart by the other.
+    queueOnceRead("1", 1, 7, 8);
+    queueOnceRead("2", 1, 7, 9);
+    queueOnceRead("3", 1, 6, 8);
+    for (const Notification &expected : {Notification{77, 7, 8, 1}, {77, 7, 9, 1}, {77, 6, 8, 1}}) {
+        TestHost::notifications.clear();
+        EXPECT_EQ(host.answerGood()->result, 1);
+        ASSERT_EQ(TestHost::notifications.size(), 1u);
+        EXPECT_EQ(TestHost::notifications[0], expected);
+    }
+}
+
 TEST_F(ReplyTest, GivingUpTheFirstPieceNotifiesNobodyAndPurges)
 {
     host.info.blockSize = 4;
@@ -189,6 +203,26 @@ TEST_F(ReplyTest, RemoteWriteReportsHundredThenOne)
     EXPECT_EQ(host.answerGood()->result, 1);
 }
 
+TEST_F(ReplyTest, ByteSumWriteKeepsTheCycleCountersSoItsFirstResultFollowsThem)
+{
+    // A byte-sum write sets neither counter: its remote first reply reports 100
+    // only when cycleCount was 0 before, and it completes at once while
+    // cycleLimit is 1 or less.
+    struct Case { int cycleCount; int cycleLimit; int result; };
+    host.info.sumFraming = 1;
+    for (const Case &c : {Case{0, 1, 100}, {0, 0, 100}, {3, 1, 1}}) {
+        host.info.cycleCount = c.cycleCount;
+        host.info.cycleLimit = c.cycleLimit;
+        PlcVar w = hostRequest(MemR, "1", 1, 1, hexBytes("01 00"), /*deviceNo*/ 9);
+        AddListWriteVar(&w, 1);
+        ASSERT_NE(host.frame(), nullptr);
+        EXPECT_EQ(host.info.cycleCount, c.cycleCount);
+        EXPECT_EQ(host.info.cycleLimit, c.cycleLimit);
+        EXPECT_EQ(host.answerGood()->result, c.result) << "cycleCount " << c.cycleCount;
+        EXPECT_EQ(host.frame(), nullptr); // complete, nothing more to send
+    }
+}
+
 TEST_F(ReplyTest, ReadCycleDoneAfterOneMoreRequestThanThePlanHolds)
 {
     for (const char *address : {"1", "101", "201"}) {
@@ -206,6 +240,45 @@ TEST_F(ReplyTest, ReadCycleDoneAfterOneMoreRequestThanThePlanHolds)
     ASSERT_NE(host.frame(), nullptr);
     EXPECT_EQ(host.reply(hexBytes("00"))->result, 0);
     EXPECT_EQ(host.info.readCycleDone, 0);
+    // A failure that is retried, in the middle of a count, starts it from 0 too:
+    // four more completions are needed after it, not two.
+    host.answerGood();
+    host.answerGood();
+    ASSERT_NE(host.frame(), nullptr);
+    EXPECT_EQ(host.reply(hexBytes("00"))->result, 0);
+    for (int i = 0; i < 3; ++i) {
+        host.answerGood();
+        EXPECT_EQ(host.info.readCycleDone, 0) << i;
+    }
+    host.answerGood();
+    EXPECT_EQ(host.info.readCycleDone, 1);
+}
+
+TEST_F(ReplyTest, EveryCompletedLocalRequestCountsTowardTheCycle)
+{
+    // With a plan of one block, two completed local requests make a cycle,
+    // whatever list they come from; remote ones do not count.
+    struct Case { const char *first; int deviceNo; int completionsToDone; };
+    ScreenItems screen;
+    screen.add(MemR, "300", 1);
+    QList<ReadItem *> items = screen.list();
+    for (const Case &c : {Case{"write", 1, 2}, {"one-shot read", 1, 2}, {"remote write", 9, 3},
+                          {"remote one-shot read", 9, 3}}) {
+        SCOPED_TRACE(c.first);
+        ASSERT_EQ(ReCreatReadVarList(&items), 1); // the count starts from 0
+        const bool write = QByteArray(c.first).contains("write");
+        PlcVar r = hostRequest(MemR, "1", 1, write ? 1 : 0, write ? hexBytes("01 00") : QByteArray(), c.deviceNo);
+        if (write)
+            AddListWriteVar(&r, 1);
+        else
+            AddListOnceReadVar(&r, 1);
+        for (int done = 1; done <= c.completionsToDone; ++done) {
+            ASSERT_NE(host.frame(), nullptr);
+            EXPECT_EQ(host.frame()->var.address, done == 1 ? 0 : 299); // the request first, then the plan
+            host.answerGood();
+            EXPECT_EQ(host.info.readCycleDone, done == c.completionsToDone ? 1 : 0) << done;
+        }
+    }
 }
 
 TEST_F(ReplyTest, CyclicBlockRotatesEvenWhenGivenUp)

@@ -109,6 +109,38 @@ TEST(Scheduler, FiveWritesFiveOneShotReadsOneCyclicRead)
     EXPECT_EQ(order.toStdString(), "wwwwwooooocwo");
 }
 
+TEST(Scheduler, WritesArrivingMidwayLeaveTheOneShotBurstAsUsed)
+{
+    TestHost host;
+    host.attach();
+    PlcVar cyclic = hostRequest(MemR, "1", 1);
+    AddListReadVar(&cyclic);
+    for (int i = 0; i < 8; ++i) {
+        PlcVar o = hostRequest(MemR, "900", 1);
+        o.address = 900 + i;
+        AddListOnceReadVar(&o, 1);
+    }
+    auto run = [&host](int exchanges) {
+        QString order;
+        for (int i = 0; i < exchanges; ++i) {
+            const SendFrame *f = host.frame();
+            if (!f)
+                return order + QLatin1Char('-');
+            order += f->var.direction == 1 ? QLatin1Char('w') : f->var.address >= 900 ? QLatin1Char('o') : QLatin1Char('c');
+            host.answerGood();
+        }
+        return order;
+    };
+    EXPECT_EQ(run(3).toStdString(), "ooo");
+    for (int i = 0; i < 2; ++i) {
+        PlcVar w = hostRequest(MemR, "500", 1, 1, hexBytes("01 00"));
+        w.address = 500 + i;
+        AddListWriteVar(&w, 1);
+    }
+    // Two one-shot reads are left of the burst, then the cyclic read resets it.
+    EXPECT_EQ(run(9).toStdString(), "wwoocoooc");
+}
+
 TEST(Scheduler, ExhaustedWriteBurstWithNothingElseGivesOneEmptyCall)
 {
     TestHost host;
@@ -120,7 +152,10 @@ TEST(Scheduler, ExhaustedWriteBurstWithNothingElseGivesOneEmptyCall)
     }
     for (int i = 0; i < 5; ++i)
         host.answerGood();
+    host.info.readCycleDone = 0;
     EXPECT_EQ(host.frame(), nullptr); // resets the counters
+    // The plan is empty, so a cycle is done, though writes wait.
+    EXPECT_EQ(host.info.readCycleDone, 1);
     ASSERT_NE(host.frame(), nullptr);
     EXPECT_EQ(host.frame()->var.address, 5);
 }
