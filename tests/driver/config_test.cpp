@@ -7,7 +7,10 @@
 TEST(Configuration, AddressTextConversion)
 {
     struct Case { const char *text; int index; };
-    for (const Case &c : {Case{"1", 0}, {"100", 99}, {"0", -1}, {"-5", -1}, {"", -1}, {"abc", -1}})
+    // Beyond the int range the text does not convert; Qt's rule takes blanks around it and a plus sign.
+    for (const Case &c : {Case{"1", 0}, {"100", 99}, {"0", -1}, {"-5", -1}, {"", -1}, {"abc", -1},
+                          {"2147483647", 2147483646}, {"2147483648", -1}, {"-2147483648", -1}, {"1e3", -1},
+                          {" 7 ", 6}, {"+7", 6}})
         for (int memType : {0, 11, 99})
             EXPECT_EQ(PLCAddressChangeIntef(memType, QString::fromLatin1(c.text)), c.index) << c.text;
 }
@@ -23,6 +26,18 @@ TEST(Configuration, SmallExports)
     EXPECT_EQ(info.needAttach, 1);
     EXPECT_EQ(info.clearOnSet, 0);
     EXPECT_EQ(QueryFinishFlag(), 1);
+}
+
+TEST(Configuration, NullCallbackIsNeverCalled)
+{
+    TestHost host;
+    EXPECT_EQ(RegistCallBackFuncIntf(nullptr, 9), 9);
+    host.attach();
+    PlcVar r = hostRequest(MemR, "1", 1);
+    r.hostId0 = 1;
+    AddListOnceReadVar(&r, 0);
+    EXPECT_EQ(host.answerGood()->result, 1); // the last piece finds no callback to call
+    EXPECT_EQ(host.frame(), nullptr);
 }
 
 TEST(Configuration, DataComRightAfterLoad)

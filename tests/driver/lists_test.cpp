@@ -126,9 +126,11 @@ TEST(OnceReadExport, CutsAndRewritesTheHostsRecord)
     EXPECT_EQ(AddListOnceReadVar(&bad, 0), 0);
     PlcVar negative = hostRequest(MemR, "1", -2);
     EXPECT_EQ(AddListOnceReadVar(&negative, 0), 3);
-    host.info.blockSize = 0;
-    PlcVar noCut = hostRequest(MemR, "1", 5);
-    EXPECT_EQ(AddListOnceReadVar(&noCut, 0), 3);
+    for (int blockSize : {0, -3}) {
+        host.info.blockSize = blockSize;
+        PlcVar noCut = hostRequest(MemR, "1", 5);
+        EXPECT_EQ(AddListOnceReadVar(&noCut, 0), 3);
+    }
 }
 
 TEST(OnceReadExport, DirectAppendsUnchanged)

@@ -67,7 +67,11 @@ TEST(GetRegister, RefusalsAndNoOps)
     EXPECT_EQ(GetRegisterData(0, MemR, QStringLiteral("0"), 0, &values, 1), 0);
     EXPECT_EQ(GetRegisterData(0, MemR, QStringLiteral("x"), 0, &values, 1), 0);
     EXPECT_EQ(values, hexBytes("AA BB"));
-    EXPECT_EQ(GetRegisterData(0, 12, QStringLiteral("1"), 0, &values, 1), 1);
+    // No area, or no elements: the host's bytes stay as they are.
+    for (int memType : {12, -1, INT_MIN})
+        EXPECT_EQ(GetRegisterData(0, memType, QStringLiteral("1"), 0, &values, 1), 1);
+    for (int count : {0, -3, INT_MIN})
+        EXPECT_EQ(GetRegisterData(0, MemR, QStringLiteral("1"), 0, &values, count), 1);
     EXPECT_EQ(values, hexBytes("AA BB"));
     host.info.multiStation = 1;
     EXPECT_EQ(GetRegisterData(0, MemR, QStringLiteral("1"), 0, &values, 1), 1);
@@ -100,6 +104,12 @@ TEST(SetRegister, ImageOnlyModeWritesThroughAndQueuesNothing)
     host.info.writeMode = 0;
     EXPECT_EQ(getRegister(MemQ, "3", 1), hexBytes("01"));
     EXPECT_EQ(setRegister(MemR, "0", hexBytes("34 12"), 1), 0);
+    // A code that names no area has nothing to write; any count is bounded by the data.
+    EXPECT_EQ(setRegister(12, "5", hexBytes("77 77"), 1), 1);
+    EXPECT_EQ(setRegister(MemR, "5", hexBytes("56 78"), INT_MAX), 1);
+    EXPECT_EQ(setRegister(MemR, "7", hexBytes("56 78"), -4), 1);
+    EXPECT_EQ(getRegister(MemR, "5", 3), hexBytes("56 78 00 00 00 00"));
+    EXPECT_EQ(host.frame(), nullptr);
     // Image-only on a multi-station link changes nothing.
     host.info.multiStation = 1;
     EXPECT_EQ(setRegister(MemR, "6", hexBytes("34 12"), 1), 1);
@@ -189,8 +199,11 @@ TEST(SetRegister, RefusedCalls)
     EXPECT_EQ(setRegister(MemR, "1", hexBytes("01 00"), -4), 0);
     EXPECT_EQ(setRegister(MemQ, "1", hexBytes("01"), 0), 0);
     EXPECT_EQ(setRegister(MemR, "-1", hexBytes("01 00"), 1), 0);
-    host.info.blockSize = 0;
-    EXPECT_EQ(setRegister(MemR, "1", hexBytes("01 00"), 1), 0);
+    EXPECT_EQ(setRegister(MemR, "abc", hexBytes("01 00"), 1), 0);
+    for (int blockSize : {0, -2, INT_MIN}) {
+        host.info.blockSize = blockSize;
+        EXPECT_EQ(setRegister(MemR, "1", hexBytes("01 00"), 1), 0);
+    }
     host.attach();
     EXPECT_EQ(host.frame(), nullptr);
 }

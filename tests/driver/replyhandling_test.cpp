@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 class ReplyTest : public ::testing::Test {
@@ -74,15 +76,25 @@ TEST_F(ReplyTest, RetriesThenGiveUpThenAttach)
 
 TEST_F(ReplyTest, FailureCodesByKindLocalAndRemote)
 {
-    struct Case { QByteArray reply; int length; int hostId0; int deviceNo; int expected; };
+    struct Case { QByteArray reply; int length; int hostId0; int deviceNo; int expected; bool nullReply = false; };
     QByteArray badBcc = TestHost::replyOf(19);
     badBcc[18] = char(badBcc[18] ^ 1);
+    QByteArray badStart = TestHost::replyOf(19);
+    badStart[0] = 0x02;
+    badStart[18] = char(computeBcc(badStart.constData(), 18));
     const Case cases[] = {
         {QByteArray(), 0, 0, 1, 41},          // nothing came
-        {TestHost::replyOf(14), 14, 2, 1, 73}, // wrong length
+        {TestHost::replyOf(14), 14, 2, 1, 73}, // wrong length: short
+        {TestHost::replyOf(20), 20, 2, 1, 73}, // and long
         {badBcc, 19, 11, 1, 22},              // bad block check, k = 11
         {badBcc, 19, 12, 1, 11},              // hostId0 outside 0..11: k = 0
         {badBcc, 19, -1, 1, 11},
+        {badStart, 19, 1, 1, 12},             // start byte not ESC
+        // A length that disagrees with the bytes held: more than they are, or negative.
+        {TestHost::replyOf(19).left(10), 19, 0, 1, 11},
+        {TestHost::replyOf(19), -1, 0, 1, 71},
+        {TestHost::replyOf(19), INT_MAX, 0, 1, 71},
+        {QByteArray(), 19, 0, 1, 11, true},   // no reply record at all
         {QByteArray(), 0, 5, 2, 146},         // remote
         {TestHost::replyOf(16), 16, 0, 2, 171},
         {badBcc, 19, 12, 2, 111},
@@ -95,7 +107,8 @@ TEST_F(ReplyTest, FailureCodesByKindLocalAndRemote)
         if (!host.frame()) {
             ASSERT_NE(host.frame(), nullptr);
         }
-        EXPECT_EQ(host.reply(c.reply, c.length)->result, c.expected) << "expected " << c.expected;
+        PlcVar *result = c.nullReply ? DataCom(nullptr, c.length) : host.reply(c.reply, c.length);
+        EXPECT_EQ(result->result, c.expected) << "expected " << c.expected;
     }
 }
 
@@ -323,6 +336,27 @@ TEST_F(ReplyTest, SetComInfoWhileAListFrameIsQueuedJudgesItsReplyAsAnAttach)
     EXPECT_EQ(host.answerGood()->result, 201);
     ASSERT_NE(host.frame(), nullptr);
     EXPECT_TRUE(TestHost::isAttachFrame(*host.frame()));
+}
+
+TEST_F(ReplyTest, ReadDataPastTheAreaIsClipped)
+{
+    // Blocks asked for past the end of an area: what lies inside is stored, the rest dropped.
+    struct Case { int memType; int address; int count; const char *data; const char *firstText; int elements;
+                  const char *image; };
+    const Case cases[] = {
+        {MemR, 32766, 4, "01 00 02 00 03 00 04 00", "32767", 4, "01 00 02 00"},
+        {MemT, 248, 3, "81 FF FF", "249", 16, "01 00 00 00 00 00 00 01"},
+        {MemR, 40000, 2, "01 00 02 00", "40001", 2, ""},
+    };
+    for (const Case &c : cases) {
+        PlcVar r = hostRequest(c.memType, "1", c.count);
+        r.address = c.address;
+        AddListOnceReadVar(&r, 1);
+        SendFrame *f = host.frame();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(host.reply(TestHost::replyOf(f->replyLength, hexBytes(c.data)))->result, 1);
+        EXPECT_EQ(getRegister(c.memType, c.firstText, c.elements), hexBytes(c.image)) << c.firstText;
+    }
 }
 
 TEST_F(ReplyTest, DataComWithoutAFrameChangesNothing)

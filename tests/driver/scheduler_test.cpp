@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 TEST(Scheduler, AttachComesFirstWhateverIsQueued)
 {
     TestHost host;
@@ -200,6 +202,19 @@ TEST(Scheduler, PlanOfOnlyUnframeableBlocksGivesNothing)
     AddListReadVar(&bad);
     EXPECT_EQ(host.frame(), nullptr);
     EXPECT_EQ(host.frame(), nullptr);
+    // AddListReadVar takes blocks unchecked; none of these fits an SNP-X read.
+    struct Case { const char *why; int memType; int address; int count; };
+    const Case cases[] = {
+        {"code -1", -1, 0, 1},          {"code INT_MIN", INT_MIN, 0, 1}, {"code 255", 255, 0, 1},
+        {"count -1", MemR, 0, -1},      {"count 65536", MemR, 0, 65536}, {"count INT_MAX", MemM, 0, INT_MAX},
+        {"count INT_MIN", MemI, 0, INT_MIN}, {"address -1", MemR, -1, 1}, {"byte 65536", MemQ, 524288, 1},
+    };
+    for (const Case &c : cases) {
+        PlcVar block = hostRequest(c.memType, "1", c.count);
+        block.address = c.address;
+        AddListReadVar(&block);
+        EXPECT_EQ(host.frame(), nullptr) << c.why;
+    }
 }
 
 TEST(Scheduler, UnframeableWritesAreRefusedWhenQueued)
@@ -207,11 +222,27 @@ TEST(Scheduler, UnframeableWritesAreRefusedWhenQueued)
     TestHost host;
     PlcVar ok = hostRequest(MemR, "1", 1, 1, hexBytes("01 00"));
     EXPECT_EQ(AddListWriteVar(&ok, 0), 1);
-    for (PlcVar bad : {hostRequest(12, "1", 1, 1, hexBytes("01")), hostRequest(MemR, "1", 0, 1),
-                       hostRequest(MemR, "1", 124, 1, QByteArray(248, '\0'))})
+    for (PlcVar bad : {hostRequest(12, "1", 1, 1, hexBytes("01")), hostRequest(-1, "1", 1, 1, hexBytes("01")),
+                       hostRequest(INT_MAX, "1", 1, 1, hexBytes("01")), hostRequest(MemR, "1", 0, 1),
+                       hostRequest(MemR, "1", -5, 1), hostRequest(MemAQ, "1", INT_MAX, 1),
+                       hostRequest(MemAI, "1", INT_MIN, 1), hostRequest(MemR, "1", 124, 1, QByteArray(248, '\0'))})
         EXPECT_EQ(AddListWriteVar(&bad, 1), 1);
     // The byte-sum framing carries any code.
     host.info.sumFraming = 1;
     PlcVar anyCode = hostRequest(12, "1", 1, 1, hexBytes("01"));
     EXPECT_EQ(AddListWriteVar(&anyCode, 0), 2);
+}
+
+TEST(Scheduler, BitWritesGoOutAsOneBitWhateverTheirCount)
+{
+    TestHost host;
+    host.attach();
+    for (int count : {0, -5, INT_MAX}) {
+        PlcVar bit = hostRequest(MemM, "1", count, 1, hexBytes("01"));
+        ASSERT_EQ(AddListWriteVar(&bit, 0), 1) << count;
+        SendFrame *f = host.frame();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->bytes.mid(12, 5), hexBytes("00 00 01 00 FF")) << count;
+        host.runGood();
+    }
 }
