@@ -77,6 +77,27 @@ TEST(ReadPlan, BlockSizeBelowOneKeepsThePlan)
     EXPECT_EQ(ReCreatReadVarList(&l), 1);
 }
 
+TEST(ReadPlan, ItemsThatNameNothingGiveNoBlockAndHugeOnesAreClipped)
+{
+    TestHost host;
+    ScreenItems bad;
+    for (const char *text : {"0", "-3", "", "abc", "2147483648"})
+        bad.add(MemR, text, 4);
+    bad.add(12, "1", 4);
+    bad.add(255, "1", 4);
+    for (int count : {0, -1, INT_MIN})
+        bad.add(MemM, "1", count);
+    bad.add(MemR, "32769", 4); // past the end of %R
+    QList<ReadItem *> l = bad.list();
+    EXPECT_EQ(ReCreatReadVarList(&l), 0);
+    // A count near INT_MAX plans its area once.
+    ScreenItems huge;
+    huge.add(MemT, "1", INT_MAX);
+    huge.add(MemR, "32761", INT_MAX);
+    l = huge.list();
+    EXPECT_EQ(ReCreatReadVarList(&l), 2);
+}
+
 TEST(ReadPlan, NullEntriesInTheHostsListAreSkipped)
 {
     TestHost host;
@@ -142,6 +163,27 @@ TEST(OnceReadExport, DirectAppendsUnchanged)
     EXPECT_EQ(AddListOnceReadVar(&r, 1), 1);
     EXPECT_EQ(r.address, 123);
     EXPECT_EQ(r.param1, 9);
+}
+
+TEST(OnceReadExport, CodesOutsideTheAreasAreQueuedThenRetired)
+{
+    // Cut as asked from the record's own address; no SNP-X read carries them,
+    // so each is retired at its turn as a failed read.
+    TestHost host;
+    host.registerCallback();
+    host.attach();
+    for (int memType : {12, -1, INT_MAX}) {
+        PlcVar r = hostRequest(memType, "1", 4);
+        r.address = 40;
+        r.hostId0 = 3;
+        r.hostId1 = memType;
+        EXPECT_EQ(AddListOnceReadVar(&r, 0), 1);
+        EXPECT_EQ(r.address, 40);
+        TestHost::notifications.clear();
+        EXPECT_EQ(host.frame(), nullptr);
+        ASSERT_EQ(TestHost::notifications.size(), 1u);
+        EXPECT_EQ(TestHost::notifications[0], (Notification{77, 3, memType, 2}));
+    }
 }
 
 TEST(OnceReadExport, HugeCountIsBounded)
