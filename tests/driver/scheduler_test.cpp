@@ -87,28 +87,54 @@ TEST(Scheduler, WritesThenOneCyclicBlockInTurn)
     EXPECT_EQ(order.join(QLatin1Char(' ')).toStdString(), "w1 w2 w3 w4 w5 r0 w6 w7 w8 w9 w10 r100");
 }
 
+namespace {
+
+// Writes to %R from word 500 on and direct one-shot reads from word 900 on,
+// told apart from a cyclic block at word 0 by their addresses.
+void queueWrites(int first, int n)
+{
+    for (int i = first; i < first + n; ++i) {
+        PlcVar w = hostRequest(MemR, "500", 1, 1, hexBytes("01 00"));
+        w.address = 500 + i;
+        AddListWriteVar(&w, 1);
+    }
+}
+
+void queueOnceReads(int first, int n)
+{
+    for (int i = first; i < first + n; ++i) {
+        PlcVar o = hostRequest(MemR, "900", 1);
+        o.address = 900 + i;
+        AddListOnceReadVar(&o, 1);
+    }
+}
+
+// The next exchanges, each answered good: w write, o one-shot read, c cyclic
+// read; '-' where nothing was sent, which ends the run.
+std::string sendOrder(TestHost &host, int exchanges)
+{
+    std::string order;
+    for (int i = 0; i < exchanges; ++i) {
+        const SendFrame *f = host.frame();
+        if (!f)
+            return order + '-';
+        order += f->var.direction == 1 ? 'w' : f->var.address >= 900 ? 'o' : 'c';
+        host.answerGood();
+    }
+    return order;
+}
+
+} // namespace
+
 TEST(Scheduler, FiveWritesFiveOneShotReadsOneCyclicRead)
 {
     TestHost host;
     host.attach();
     PlcVar cyclic = hostRequest(MemR, "1", 1);
     AddListReadVar(&cyclic);
-    for (int i = 0; i < 6; ++i) {
-        PlcVar w = hostRequest(MemR, "500", 1, 1, hexBytes("01 00"));
-        w.address = 500 + i;
-        AddListWriteVar(&w, 1);
-        PlcVar o = hostRequest(MemR, "900", 1);
-        o.address = 900 + i;
-        AddListOnceReadVar(&o, 1);
-    }
-    QString order;
-    for (int i = 0; i < 13; ++i) {
-        const SendFrame *f = host.frame();
-        ASSERT_NE(f, nullptr);
-        order += f->var.direction == 1 ? QLatin1Char('w') : f->var.address >= 900 ? QLatin1Char('o') : QLatin1Char('c');
-        host.answerGood();
-    }
-    EXPECT_EQ(order.toStdString(), "wwwwwooooocwo");
+    queueWrites(0, 6);
+    queueOnceReads(0, 6);
+    EXPECT_EQ(sendOrder(host, 13), "wwwwwooooocwo");
 }
 
 TEST(Scheduler, WritesArrivingMidwayLeaveTheOneShotBurstAsUsed)
@@ -117,30 +143,11 @@ TEST(Scheduler, WritesArrivingMidwayLeaveTheOneShotBurstAsUsed)
     host.attach();
     PlcVar cyclic = hostRequest(MemR, "1", 1);
     AddListReadVar(&cyclic);
-    for (int i = 0; i < 8; ++i) {
-        PlcVar o = hostRequest(MemR, "900", 1);
-        o.address = 900 + i;
-        AddListOnceReadVar(&o, 1);
-    }
-    auto run = [&host](int exchanges) {
-        QString order;
-        for (int i = 0; i < exchanges; ++i) {
-            const SendFrame *f = host.frame();
-            if (!f)
-                return order + QLatin1Char('-');
-            order += f->var.direction == 1 ? QLatin1Char('w') : f->var.address >= 900 ? QLatin1Char('o') : QLatin1Char('c');
-            host.answerGood();
-        }
-        return order;
-    };
-    EXPECT_EQ(run(3).toStdString(), "ooo");
-    for (int i = 0; i < 2; ++i) {
-        PlcVar w = hostRequest(MemR, "500", 1, 1, hexBytes("01 00"));
-        w.address = 500 + i;
-        AddListWriteVar(&w, 1);
-    }
+    queueOnceReads(0, 8);
+    EXPECT_EQ(sendOrder(host, 3), "ooo");
+    queueWrites(0, 2);
     // Two one-shot reads are left of the burst, then the cyclic read resets it.
-    EXPECT_EQ(run(9).toStdString(), "wwoocoooc");
+    EXPECT_EQ(sendOrder(host, 9), "wwoocoooc");
 }
 
 TEST(Scheduler, ExhaustedWriteBurstWithNothingElseGivesOneEmptyCall)
