@@ -195,7 +195,7 @@ int runPollCommand(const QStringList &arguments)
     if (request.simulate) {
         // Replies at the line's pace make the cycle figures meaningful; a
         // delayed reply comes well after the host has given up waiting.
-        sim = std::make_unique<EmbeddedSimulator>(request.sim, request.session.line.baud,
+        sim = std::make_unique<EmbeddedSimulator>(request.sim, request.session.line.settings,
                                                   2 * request.session.replyTimeoutMs + 100);
         if (!sim->start(&request.session.line.device, &error))
             return reportBadInput(command, QStringLiteral("cannot start the simulator: %1").arg(error));
@@ -233,7 +233,7 @@ int runPollCommand(const QStringList &arguments)
 
     const SessionStats s = session.stats();
     FILE *out = request.json ? stderr : stdout;
-    for (const QString &line : formatFigures(s, request.session.line))
+    for (const QString &line : formatFigures(s, request.session.line.settings))
         std::fprintf(out, "%s\n", line.toLocal8Bit().constData());
     std::fflush(out);
     const QString fatal = session.fatalError();

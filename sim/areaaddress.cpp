@@ -102,7 +102,7 @@ QString areaName(int memType)
 
 bool isBitArea(int memType) { return memType >= 0 && memType <= 8; }
 
-int areaCapacity(int memType)
+int SimArea::areaCapacity(int memType)
 {
     switch (memType) {
     case 0: case 1: case 2: return 10000;
