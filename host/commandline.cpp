@@ -88,18 +88,17 @@ QString libraryPath(const QCommandLineParser &parser)
     return DriverLibrary::defaultPath();
 }
 
-bool beginCommand(QCommandLineParser *parser, const QStringList &arguments, const QString &command,
-                  int *exitStatus)
+int runCommand(const QStringList &arguments, const QString &command, void (*addOptions)(QCommandLineParser *),
+               int (*body)(const QCommandLineParser &))
 {
+    QCommandLineParser parser;
+    addOptions(&parser);
     QString error;
-    if (!parseCommandLine(parser, arguments, &error)) {
-        *exitStatus = reportBadInput(command, error);
-        return false;
+    if (!parseCommandLine(&parser, arguments, &error))
+        return reportBadInput(command, error);
+    if (wantsHelp(parser)) {
+        printHelp(parser, command);
+        return 0;
     }
-    if (wantsHelp(*parser)) {
-        printHelp(*parser, command);
-        *exitStatus = 0;
-        return false;
-    }
-    return true;
+    return body(parser);
 }

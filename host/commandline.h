@@ -15,11 +15,11 @@
 // Prints the parser's help on stdout, with the usage line of `snpx COMMAND`.
 void printHelp(const QCommandLineParser &parser, const QString &command);
 
-// The start every subcommand shares: parse `arguments`, answer --help. True
-// when the command goes on; false with *exitStatus set (0 after help, 2 after
-// bad input, reported) when it is done.
-bool beginCommand(QCommandLineParser *parser, const QStringList &arguments, const QString &command,
-                  int *exitStatus);
+// What every subcommand does first: parses `arguments` with the options
+// `addOptions` adds, answers --help (status 0) and bad input (reported,
+// status 2), and otherwise returns what `body` returns.
+int runCommand(const QStringList &arguments, const QString &command, void (*addOptions)(QCommandLineParser *),
+               int (*body)(const QCommandLineParser &));
 
 void addLineOptions(QCommandLineParser *parser);   // --baud --parity --data-bits --stop-bits
 void addLinkOptions(QCommandLineParser *parser);   // --block-size --retries --timeout --sum-framing --library
