@@ -4,32 +4,6 @@
 
 #include <cstdio>
 
-int reportBadInput(const QString &command, const QString &message)
-{
-    const QString line = QStringLiteral("snpx %1: %2").arg(command, QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    return exitBadInput;
-}
-
-bool parseCommandLine(QCommandLineParser *parser, const QStringList &arguments, QString *error)
-{
-    parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    if (!parser->parse(arguments)) {
-        *error = parser->errorText();
-        return false;
-    }
-    if (!parser->positionalArguments().isEmpty() && !wantsHelp(*parser)) {
-        *error = QStringLiteral("unexpected argument '%1'").arg(parser->positionalArguments().constFirst());
-        return false;
-    }
-    return true;
-}
-
-bool wantsHelp(const QCommandLineParser &parser)
-{
-    return parser.isSet(QStringLiteral("help")) || parser.optionNames().contains(QStringLiteral("help-all"));
-}
-
 void printHelp(const QCommandLineParser &parser, const QString &command)
 {
     QString text = parser.helpText();
@@ -41,14 +15,15 @@ void printHelp(const QCommandLineParser &parser, const QString &command)
     std::fflush(stdout);
 }
 
-void addLineOptions(QCommandLineParser *parser)
-{
-    parser->addOption({QStringLiteral("baud"), QStringLiteral("Line speed (default 19200)."), QStringLiteral("rate")});
-    parser->addOption({QStringLiteral("parity"), QStringLiteral("Parity: none, even or odd (default odd)."),
-                       QStringLiteral("parity")});
-    parser->addOption({QStringLiteral("data-bits"), QStringLiteral("Data bits, 5 to 8 (default 8)."), QStringLiteral("n")});
-    parser->addOption({QStringLiteral("stop-bits"), QStringLiteral("Stop bits, 1 or 2 (default 1)."), QStringLiteral("n")});
-}
+void addLineOptions(QCommandLineParser *parser) { addLineSettingOptions(parser); }
+
+namespace {
+
+// The text message of a multi-word write carries its length in one byte:
+// 2 * 123 + 8 = 254.
+constexpr int maxBlockSize = 123;
+
+} // namespace
 
 void addLinkOptions(QCommandLineParser *parser)
 {
@@ -72,61 +47,15 @@ void addReadOptions(QCommandLineParser *parser)
                        QStringLiteral("range")});
 }
 
-bool readNumber(const QCommandLineParser &parser, const QString &name, qint64 min, qint64 max, qint64 *value,
-                QString *error)
-{
-    if (!parser.isSet(name))
-        return true;
-    const QString text = parser.value(name).trimmed();
-    bool ok = false;
-    const qint64 number = text.toLongLong(&ok, 10);
-    if (!ok || number < min || number > max) {
-        *error = QStringLiteral("--%1 must be a number from %2 to %3, not '%4'").arg(name).arg(min).arg(max).arg(text);
-        return false;
-    }
-    *value = number;
-    return true;
-}
-
-namespace {
-
-bool readInt(const QCommandLineParser &parser, const QString &name, int min, int max, int *value, QString *error)
-{
-    qint64 number = *value;
-    if (!readNumber(parser, name, min, max, &number, error))
-        return false;
-    *value = static_cast<int>(number);
-    return true;
-}
-
-} // namespace
-
 bool readLineOptions(const QCommandLineParser &parser, LineOptions *line, QString *error)
 {
-    if (!readInt(parser, QStringLiteral("baud"), 50, 4000000, &line->baud, error)
-        || !readInt(parser, QStringLiteral("data-bits"), 5, 8, &line->dataBits, error)
-        || !readInt(parser, QStringLiteral("stop-bits"), 1, 2, &line->stopBits, error))
-        return false;
-    if (parser.isSet(QStringLiteral("parity"))) {
-        const QString p = parser.value(QStringLiteral("parity")).trimmed().toLower();
-        if (p == QLatin1String("none") || p == QLatin1String("n"))
-            line->parity = 'N';
-        else if (p == QLatin1String("even") || p == QLatin1String("e"))
-            line->parity = 'E';
-        else if (p == QLatin1String("odd") || p == QLatin1String("o"))
-            line->parity = 'O';
-        else {
-            *error = QStringLiteral("--parity must be none, even or odd, not '%1'").arg(parser.value(QStringLiteral("parity")));
-            return false;
-        }
-    }
-    return true;
+    return readLineSettings(parser, &line->settings, error);
 }
 
 bool readLinkOptions(const QCommandLineParser &parser, SessionOptions *options, QString *error)
 {
     options->sumFraming = parser.isSet(QStringLiteral("sum-framing"));
-    return readInt(parser, QStringLiteral("block-size"), 1, 123, &options->blockSize, error)
+    return readInt(parser, QStringLiteral("block-size"), 1, maxBlockSize, &options->blockSize, error)
         && readInt(parser, QStringLiteral("retries"), 0, 1000, &options->retryLimit, error)
         && readInt(parser, QStringLiteral("timeout"), 1, 600000, &options->replyTimeoutMs, error)
         && readLineOptions(parser, &options->line, error);
@@ -159,18 +88,17 @@ QString libraryPath(const QCommandLineParser &parser)
     return DriverLibrary::defaultPath();
 }
 
-bool beginCommand(QCommandLineParser *parser, const QStringList &arguments, const QString &command,
-                  int *exitStatus)
+int runCommand(const QStringList &arguments, const QString &command, void (*addOptions)(QCommandLineParser *),
+               int (*body)(const QCommandLineParser &))
 {
+    QCommandLineParser parser;
+    addOptions(&parser);
     QString error;
-    if (!parseCommandLine(parser, arguments, &error)) {
-        *exitStatus = reportBadInput(command, error);
-        return false;
+    if (!parseCommandLine(&parser, arguments, &error))
+        return reportBadInput(command, error);
+    if (wantsHelp(parser)) {
+        printHelp(parser, command);
+        return 0;
     }
-    if (wantsHelp(*parser)) {
-        printHelp(*parser, command);
-        *exitStatus = 0;
-        return false;
-    }
-    return true;
+    return body(parser);
 }

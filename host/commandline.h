@@ -6,29 +6,20 @@
 #include "sessionoptions.h"
 
 #include "areaaddress.h"
+#include "commandinput.h"
+#include "linesettings.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QVector>
 
-// Exit status for bad input; nothing has been sent when it is returned.
-constexpr int exitBadInput = 2;
-
-// Prints "snpx COMMAND: message" on stderr and returns exitBadInput.
-int reportBadInput(const QString &command, const QString &message);
-
-// Parses without exiting (unlike QCommandLineParser::process). Returns false
-// with *error on unknown options or missing values.
-bool parseCommandLine(QCommandLineParser *parser, const QStringList &arguments, QString *error);
-// True when --help (or --help-all) was given.
-bool wantsHelp(const QCommandLineParser &parser);
 // Prints the parser's help on stdout, with the usage line of `snpx COMMAND`.
 void printHelp(const QCommandLineParser &parser, const QString &command);
 
-// The start every subcommand shares: parse `arguments`, answer --help. True
-// when the command goes on; false with *exitStatus set (0 after help, 2 after
-// bad input, reported) when it is done.
-bool beginCommand(QCommandLineParser *parser, const QStringList &arguments, const QString &command,
-                  int *exitStatus);
+// What every subcommand does first: parses `arguments` with the options
+// `addOptions` adds, answers --help (status 0) and bad input (reported,
+// status 2), and otherwise returns what `body` returns.
+int runCommand(const QStringList &arguments, const QString &command, void (*addOptions)(QCommandLineParser *),
+               int (*body)(const QCommandLineParser &));
 
 void addLineOptions(QCommandLineParser *parser);   // --baud --parity --data-bits --stop-bits
 void addLinkOptions(QCommandLineParser *parser);   // --block-size --retries --timeout --sum-framing --library
@@ -41,9 +32,5 @@ bool readReadOptions(const QCommandLineParser &parser, QVector<AreaRange> *reads
 QString withInput(const QString &option, const QString &text, const QString &message);
 // The --library value, or the library beside the executable.
 QString libraryPath(const QCommandLineParser &parser);
-
-// A decimal number in min..max for option `name`.
-bool readNumber(const QCommandLineParser &parser, const QString &name, qint64 min, qint64 max,
-                qint64 *value, QString *error);
 
 #endif

@@ -10,8 +10,8 @@ constexpr int rampTickMs = 100;
 
 } // namespace
 
-EmbeddedSimulator::EmbeddedSimulator(const SimOptions &options, int pacingBaud, int delayMs)
-    : plc(std::make_unique<PlcSimulator>(options)), pacing(pacingBaud), delay(delayMs)
+EmbeddedSimulator::EmbeddedSimulator(const SimOptions &options, const LineSettings &line, int delayMs)
+    : plc(std::make_unique<PlcSimulator>(options)), pacing(line), delay(delayMs)
 {
 }
 
@@ -39,7 +39,7 @@ bool EmbeddedSimulator::start(QString *slavePath, QString *error)
     server = std::make_unique<SimServer>(plc.get());
     if (!server->openPty(slavePath, error))
         return false;
-    server->setPacingBaud(pacing);
+    server->setPacing(pacing);
     server->setDelayMs(delay);
     server->setRamps({{MemR, 0}, {MemR, 1}, {MemAI, 0}, {MemAI, 1}, {MemM, 0}, {MemM, 1}, {MemI, 1}, {MemQ, 1}},
                      rampTickMs);

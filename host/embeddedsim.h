@@ -3,6 +3,7 @@
 #ifndef SNPXHOST_EMBEDDEDSIM_H
 #define SNPXHOST_EMBEDDEDSIM_H
 
+#include "linesettings.h"
 #include "plcsimulator.h"
 #include "simserver.h"
 
@@ -12,7 +13,8 @@
 
 class EmbeddedSimulator {
 public:
-    EmbeddedSimulator(const SimOptions &options, int pacingBaud, int delayMs);
+    // Replies at the speed and character format of `pacing`.
+    EmbeddedSimulator(const SimOptions &options, const LineSettings &pacing, int delayMs);
     ~EmbeddedSimulator();
 
     // Opens the pseudo-terminal and starts serving; *slavePath is the host's end.
@@ -25,7 +27,7 @@ private:
 
     std::unique_ptr<PlcSimulator> plc;
     std::unique_ptr<SimServer> server;
-    int pacing;
+    LineSettings pacing;
     int delay;
 };
 

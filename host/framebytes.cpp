@@ -16,23 +16,24 @@ quint8 blockCheck(const QByteArray &bytes, int n)
 bool isAttachFrame(const SendFrame &frame, bool sumFraming)
 {
     const QByteArray &b = frame.bytes;
-    return !sumFraming && b.size() == 24 && b.at(0) == 0x1B && b.at(1) == 'X' && b.at(10) == 0
+    return !sumFraming && b.size() == Frame::xRequestLength && b.at(0) == Frame::startByte
+        && b.at(1) == Frame::requestType && b.at(Frame::requestCodeAt) == 0
         && frame.var.memType == 0 && frame.var.count == 0 && frame.var.text2.isEmpty();
 }
 
 QByteArray attachReply()
 {
-    QByteArray reply(24, '\0');
-    reply[0] = 0x1B;
-    reply[23] = 0x69;
+    QByteArray reply(Frame::attachReplyLength, '\0');
+    reply[0] = Frame::startByte;
+    reply[Frame::attachReplyLength - 1] = static_cast<char>(Frame::attachAccepted);
     return reply;
 }
 
 QByteArray goodReply(const SendFrame &frame, const QByteArray &data)
 {
-    const int length = frame.replyLength > 1 ? frame.replyLength : 15;
+    const int length = frame.replyLength > 1 ? frame.replyLength : Frame::ackLength;
     QByteArray reply(length, '\0');
-    reply[0] = 0x1B;
+    reply[0] = Frame::startByte;
     const int offset = frame.replyDataOffset;
     for (int i = 0; i < frame.replyDataLength && i < data.size() && offset + i < length - 1; ++i)
         reply[offset + i] = data.at(i);

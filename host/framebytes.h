@@ -8,6 +8,17 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+namespace Frame {
+constexpr char startByte = 0x1B;            // ESC opens every SNP-X message and reply
+constexpr char requestType = 'X';
+constexpr int xRequestLength = 24;
+constexpr int requestCodeAt = 10;           // 0 attach, 1 read, 2 write
+constexpr int attachReplyLength = 24;
+constexpr quint8 attachAccepted = 0x69;     // the PLC's idle state, in the attach reply's last byte
+// A reply without data: 9 header bytes, 5 trailer bytes and the block check.
+constexpr int ackLength = 15;
+} // namespace Frame
+
 // XOR, then rotate left one bit, over the first n bytes.
 quint8 blockCheck(const QByteArray &bytes, int n);
 

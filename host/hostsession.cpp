@@ -1,12 +1,12 @@
 #include "hostsession.h"
 
+#include "exchangetrace.h"
 #include "framebytes.h"
-#include "portline.h"
+#include "line.h"
 
 #include <QtCore/QThread>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -20,64 +20,52 @@ void SNPX_CALL onNotify(int, int, int, int)
     ++notificationCount;
 }
 
-QMutex traceMutex;
-
 constexpr int idleSleepMs = 5;
 
-bool isGood(int code) { return code == ResultGood || code == ResultRemoteFirstGood; }
+bool isRunningState(SessionState s) { return s != SessionState::Idle && s != SessionState::Stopped && s != SessionState::Failed; }
+
+// What the record keeps of the frame: the frame is the driver's and dies inside DataCom.
+ExchangeRecord recordOf(const SendFrame &frame, bool sumFraming)
+{
+    ExchangeRecord record;
+    const int sendLength = std::clamp(frame.sendLength, 0, static_cast<int>(frame.bytes.size()));
+    record.sent = frame.bytes.left(sendLength);
+    record.var = frame.var;
+    record.attach = isAttachFrame(frame, sumFraming);
+    record.replyLength = frame.replyLength;
+    return record;
+}
 
 } // namespace
 
-HostSession::HostSession(const DriverApi &driver, const SessionOptions &options)
-    : api(driver), settings(options), comInfo{}
+QString stateName(SessionState state)
 {
-    comInfo.blockSize = std::max(settings.blockSize, 1);
-    comInfo.defaultStation = settings.defaultStation;
-    comInfo.retryLimit = std::max(settings.retryLimit, 0);
-    comInfo.multiStation = 0;
-    comInfo.sumFraming = settings.sumFraming ? 1 : 0;
-    comInfo.localDevice = settings.localDevice;
-    comInfo.writeMode = 2;
-    comInfo.hostHandle = settings.hostHandle;
-    // A byte-sum write completes at its first good reply only while
-    // cycleLimit is at most 1 (no read has set it yet on such a link).
-    comInfo.cycleLimit = 1;
+    switch (state) {
+    case SessionState::Idle: return QStringLiteral("idle");
+    case SessionState::Opening: return QStringLiteral("opening");
+    case SessionState::Attaching: return QStringLiteral("attaching");
+    case SessionState::Polling: return QStringLiteral("polling");
+    case SessionState::Stopping: return QStringLiteral("stopping");
+    case SessionState::Stopped: return QStringLiteral("stopped");
+    case SessionState::Failed: return QStringLiteral("failed");
+    }
+    return QString();
 }
 
-HostSession::~HostSession()
-{
-    stop();
-    if (configured) {
-        // The driver keeps the record's address: leave it one that outlives us.
-        static ComInfo parked;
-        parked = comInfo;
-        api.setComInfo(&parked);
-    }
-}
+HostSession::HostSession(const DriverApi &driver, const SessionOptions &options) : api(driver), settings(options) {}
+
+HostSession::~HostSession() { stop(); }
 
 void HostSession::configure()
 {
-    configured = true;
-    api.setComInfo(&comInfo);
+    installLinkRecord(api, linkRecord(settings));
     api.registCallBackFuncIntf(&onNotify, settings.hostHandle);
 }
 
 int HostSession::setReadList(const QVector<AreaRange> &reads)
 {
-    items.clear();
-    items.reserve(reads.size());
-    for (const AreaRange &r : reads) {
-        ReadItem item;
-        item.memType = static_cast<quint8>(r.memType);
-        item.addressText = QString::number(r.address);
-        item.text1 = QStringLiteral("%1%2:%3").arg(areaName(r.memType)).arg(r.address).arg(r.count);
-        item.count = r.count;
-        items.append(item);
-    }
-    itemPointers.clear();
-    for (ReadItem &item : items)
-        itemPointers.append(&item);
-    const int blocks = api.reCreatReadVarList(&itemPointers);
+    readList.assign(reads);
+    const int blocks = readList.install(api);
     planBlocks = blocks;
     ++planGeneration;
     return blocks;
@@ -130,20 +118,18 @@ bool HostSession::start(QString *error)
         *error = QStringLiteral("session already started");
         return false;
     }
-    stopRequested = false;
     {
         QMutexLocker lock(&mutex);
-        openDone = false;
+        current = SessionState::Opening;
         fatal.clear();
     }
-    running = true;
     thread.reset(QThread::create([this] { run(); }));
     thread->start();
     QMutexLocker lock(&mutex);
-    while (!openDone)
+    while (current == SessionState::Opening)
         changed.wait(&mutex);
-    if (!openOk) {
-        *error = openError;
+    if (current == SessionState::Failed) {
+        *error = fatal;
         lock.unlock();
         thread->wait();
         thread.reset();
@@ -154,18 +140,20 @@ bool HostSession::start(QString *error)
 
 void HostSession::stop()
 {
-    stopRequested = true;
-    {
-        QMutexLocker lock(&mutex);
-        changed.wakeAll();
-    }
+    enterState(SessionState::Stopping);
     if (thread) {
         thread->wait();
         thread.reset();
     }
 }
 
-bool HostSession::isRunning() const { return running; }
+SessionState HostSession::state() const
+{
+    QMutexLocker lock(&mutex);
+    return current;
+}
+
+bool HostSession::isRunning() const { return isRunningState(state()); }
 
 QString HostSession::fatalError() const
 {
@@ -178,7 +166,7 @@ quint64 HostSession::waitForCycle(quint64 seen, int timeoutMs) const
     QElapsedTimer waited;
     waited.start();
     QMutexLocker lock(&mutex);
-    while (figures.readCycles <= seen && running) {
+    while (figures.readCycles <= seen && isRunningState(current)) {
         const qint64 left = timeoutMs - waited.elapsed();
         if (left <= 0)
             break;
@@ -192,107 +180,140 @@ SessionStats HostSession::stats() const
     QMutexLocker lock(&mutex);
     SessionStats copy = figures;
     copy.notifications = notificationCount;
-    if (clock.isValid() && running)
+    if (clock.isValid() && isRunningState(current))
         copy.elapsedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     return copy;
+}
+
+void HostSession::enterStateLocked(SessionState next)
+{
+    if (current == SessionState::Stopping && next != SessionState::Stopped && next != SessionState::Failed)
+        return;
+    if (!isRunningState(current) && next == SessionState::Stopping)
+        return;   // nothing runs that could stop
+    current = next;
+    changed.wakeAll();
+}
+
+void HostSession::enterState(SessionState next)
+{
+    QMutexLocker lock(&mutex);
+    enterStateLocked(next);
+}
+
+void HostSession::fail(const QString &why)
+{
+    QMutexLocker lock(&mutex);
+    fatal = why;
+    enterStateLocked(SessionState::Failed);
+}
+
+bool HostSession::stopWanted() const
+{
+    QMutexLocker lock(&mutex);
+    return current == SessionState::Stopping;
 }
 
 bool HostSession::pause(int ms)
 {
     QMutexLocker lock(&mutex);
-    if (ms > 0 && !stopRequested)
+    if (ms > 0 && current != SessionState::Stopping)
         changed.wait(&mutex, static_cast<unsigned long>(ms));
-    return !stopRequested;
+    return current != SessionState::Stopping;
 }
+
+double HostSession::nowMs() const { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
 
 void HostSession::run()
 {
-    PortLine line(settings.line);
-    QString error;
-    const bool ok = line.open(&error);
-    {
-        QMutexLocker lock(&mutex);
-        clock.start();
-        openOk = ok;
-        openError = error;
-        openDone = true;
-        changed.wakeAll();
-    }
-    if (!ok) {
-        running = false;
+    const std::unique_ptr<Line> line = makeLine(settings.line);
+    if (!openLine(*line))
         return;
+    while (!stopWanted() && serveNext(*line)) {
     }
-    cycleStartMs = 0;
-    cycleStartBytes = 0;
-    while (!stopRequested) {
-        if (seenGeneration != planGeneration) {
-            seenGeneration = planGeneration;
-            blocksAnswered.clear();
-        }
-        SendFrame *frame = api.comCommunication();
-        if (!frame) {
-            // Nothing to send. Without a read plan an idle poll is what
-            // marks the end of a round of queued work.
-            if (planBlocks == 0)
-                completeCycle();
-            if (!pause(settings.intervalMs > 0 ? settings.intervalMs : idleSleepMs))
-                break;
-            continue;
-        }
-        runExchange(line, frame);
-        const QString lineError = line.fatalError();
-        if (!lineError.isEmpty()) {
-            QMutexLocker lock(&mutex);
-            fatal = lineError;
-            break;
-        }
-    }
-    line.close();
+    line->close();
     QMutexLocker lock(&mutex);
-    figures.elapsedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    running = false;
+    figures.elapsedMs = nowMs();
+    if (current != SessionState::Failed)
+        current = SessionState::Stopped;
     changed.wakeAll();
 }
 
-void HostSession::runExchange(PortLine &line, SendFrame *frame)
+bool HostSession::openLine(Line &line)
 {
-    // The frame is the driver's and dies inside DataCom: take what is needed first.
-    ExchangeRecord record;
-    const int sendLength = std::clamp(frame->sendLength, 0, static_cast<int>(frame->bytes.size()));
-    record.sent = frame->bytes.left(sendLength);
-    record.var = frame->var;
-    record.attach = isAttachFrame(*frame, settings.sumFraming);
-    const int replyLength = frame->replyLength;
-
-    const int discarded = line.discardInput();
-    const double sendMs = lineTimeMs(static_cast<quint64>(sendLength), settings.line);
     QString error;
-    traceLine('>', record.sent, QString());
-    if (line.transmit(record.sent, settings.replyTimeoutMs + static_cast<int>(sendMs) + 100, &error))
-        record.received = line.collect(replyLength, settings.replyTimeoutMs);
+    const bool ok = line.open(&error);
+    QMutexLocker lock(&mutex);
+    clock.start();
+    cycleStartMs = 0;
+    cycleStartBytes = 0;
+    if (!ok) {
+        fatal = error;
+        enterStateLocked(SessionState::Failed);
+        return false;
+    }
+    // A byte-sum link is never attached.
+    enterStateLocked(settings.sumFraming ? SessionState::Polling : SessionState::Attaching);
+    return true;
+}
 
-    PlcVar *outcome = api.dataCom(&record.received, record.received.size());
+bool HostSession::serveNext(Line &line)
+{
+    if (seenGeneration != planGeneration) {
+        seenGeneration = planGeneration;
+        blocksAnswered.clear();
+    }
+    SendFrame *frame = api.comCommunication();
+    if (!frame) {
+        // Nothing to send. Without a read plan an idle poll is what
+        // marks the end of a round of queued work.
+        if (planBlocks == 0)
+            completeCycle();
+        return pause(settings.intervalMs > 0 ? settings.intervalMs : idleSleepMs);
+    }
+    const ExchangeRecord record = exchange(line, frame);
+    observe(record);
+    const QString lineError = line.fatalError();
+    if (!lineError.isEmpty()) {
+        fail(lineError);
+        return false;
+    }
+    return true;
+}
+
+ExchangeRecord HostSession::exchange(Line &line, SendFrame *frame)
+{
+    ExchangeRecord record = recordOf(*frame, settings.sumFraming);
+    enterState(record.attach ? SessionState::Attaching : SessionState::Polling);
+    record.discarded = line.discardInput();
+    record.sendStartMs = nowMs();
+    bool sent = line.fatalError().isEmpty();
+    if (!sent)
+        record.error = line.fatalError();
+    else
+        sent = line.transmit(record.sent, settings.replyTimeoutMs, &record.error);
+    record.sendEndMs = nowMs();
+    if (sent) {
+        int firstByteMs = -1;
+        record.received = line.collect(record.replyLength, settings.replyTimeoutMs, &firstByteMs);
+        record.replyStartMs = firstByteMs < 0 ? -1 : record.sendEndMs + firstByteMs;
+    }
+    record.replyEndMs = nowMs();
+    // Nothing came back from a frame that did not go out: the driver counts it as such.
+    const PlcVar *outcome = api.dataCom(&record.received, record.received.size());
     record.result = outcome ? outcome->result : -1;
-    traceLine('<', record.received, QStringLiteral("result %1 %2").arg(record.result).arg(describeResult(record.result)));
+    record.outcome = judgeExchange(sent, record.received, record.replyLength, record.result);
+    return record;
+}
 
+void HostSession::observe(const ExchangeRecord &record)
+{
     {
         QMutexLocker lock(&mutex);
-        ++figures.exchanges;
-        figures.bytesSent += static_cast<quint64>(record.sent.size());
-        figures.bytesReceived += static_cast<quint64>(record.received.size());
-        figures.bytesDiscarded += static_cast<quint64>(discarded);
-        if (record.attach)
-            ++figures.attachAttempts;
-        if (isGood(record.result)) {
-            ++figures.goodReplies;
-            if (record.attach)
-                ++figures.attaches;
-        } else if (record.result == ResultRetrying) {
-            ++figures.retries;
-        } else {
-            ++figures.failures[record.result];
-        }
+        countExchange(&figures, record);
     }
+    if (settings.trace)
+        printTrace(record);
     noteCycleProgress(record);
     if (observer)
         observer(record);
@@ -301,7 +322,7 @@ void HostSession::runExchange(PortLine &line, SendFrame *frame)
 void HostSession::noteCycleProgress(const ExchangeRecord &record)
 {
     const int blocks = planBlocks;
-    if (blocks <= 0 || record.attach || !isGood(record.result) || record.var.direction != 0)
+    if (blocks <= 0 || record.attach || record.outcome != ExchangeOutcome::Good || record.var.direction != 0)
         return;
     blocksAnswered.insert(QStringLiteral("%1/%2/%3").arg(record.var.memType).arg(record.var.address).arg(record.var.count));
     if (blocksAnswered.size() < blocks)
@@ -311,37 +332,23 @@ void HostSession::noteCycleProgress(const ExchangeRecord &record)
     if (settings.intervalMs > 0 && pause(settings.intervalMs)) {
         // The pause is the host's choice, not time spent on the link.
         QMutexLocker lock(&mutex);
-        cycleStartMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        cycleStartMs = nowMs();
     }
 }
 
 void HostSession::completeCycle()
 {
     QMutexLocker lock(&mutex);
-    const double now = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const double now = nowMs();
     const quint64 bytes = figures.bytesSent + figures.bytesReceived;
     figures.lastCycleMs = now - cycleStartMs;
-    figures.lastCycleLineMs = lineTimeMs(bytes - cycleStartBytes, settings.line);
+    figures.lastCycleLineMs = settings.line.settings.transferMs(bytes - cycleStartBytes);
     figures.cycleMsTotal += figures.lastCycleMs;
     figures.cycleLineMsTotal += figures.lastCycleLineMs;
     ++figures.readCycles;
     if (settings.maxCycles > 0 && figures.readCycles >= settings.maxCycles)
-        stopRequested = true;
+        enterStateLocked(SessionState::Stopping);
     cycleStartMs = now;
     cycleStartBytes = bytes;
     changed.wakeAll();
-}
-
-void HostSession::traceLine(char direction, const QByteArray &bytes, const QString &note)
-{
-    if (!settings.trace)
-        return;
-    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    QString text = QStringLiteral("%1 %2 %3").arg(seconds, 10, 'f', 4).arg(QLatin1Char(direction))
-                       .arg(bytes.isEmpty() ? QStringLiteral("(nothing)") : hexBytes(bytes));
-    if (!note.isEmpty())
-        text += QStringLiteral("  [%1]").arg(note);
-    QMutexLocker lock(&traceMutex);
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
 }

@@ -1,10 +1,12 @@
 // One link driven by the host: the driver's link record, the screen-side
 // calls (read list, writes, register reads) and the communication cycle,
-// which runs on its own thread and owns the serial port.
+// which runs on its own thread and owns the line.
 #ifndef SNPXHOST_HOSTSESSION_H
 #define SNPXHOST_HOSTSESSION_H
 
 #include "driverlibrary.h"
+#include "driverrecords.h"
+#include "exchangerecord.h"
 #include "sessionoptions.h"
 #include "sessionstats.h"
 
@@ -21,16 +23,22 @@
 #include <memory>
 
 class QThread;
-class PortLine;
+class Line;
 
-// What one exchange was, for tracing and for tests.
-struct ExchangeRecord {
-    QByteArray sent;
-    QByteArray received;
-    PlcVar var;            // the request copy of the frame
-    bool attach = false;
-    int result = -1;       // result code of the record DataCom returned
+// Where a session is. Opening to Stopping are the running states; Stopped
+// and Failed are where a run ends.
+enum class SessionState {
+    Idle,        // not started
+    Opening,     // the line is being opened
+    Attaching,   // an attach is on its way or wanted
+    Polling,     // requests and replies
+    Stopping,    // asked to stop: ends after the exchange in flight
+    Stopped,
+    Failed,      // the line did not open, or failed for good
 };
+
+// "idle", "opening", "attaching", "polling", "stopping", "stopped", "failed".
+QString stateName(SessionState state);
 
 class HostSession {
 public:
@@ -51,14 +59,16 @@ public:
     int queueWrite(const AreaAssignment &write);           // SetRegisterData's result
     QVector<quint16> readValues(const AreaRange &range) const;
 
-    // Called on the communication thread after every exchange; set before start().
+    // Called on the communication thread after every exchange, after the
+    // figures have counted it; set before start().
     void setExchangeObserver(ExchangeObserver observer);
 
-    // Opens the port on the communication thread and starts the cycle. False,
-    // with *error, when the port does not open; nothing is sent then.
+    // Opens the line on the communication thread and starts the cycle. False,
+    // with *error, when the line does not open; nothing is sent then.
     bool start(QString *error);
     void stop();           // idempotent; ends after the exchange in flight
-    bool isRunning() const;
+    SessionState state() const;
+    bool isRunning() const;       // in one of the running states
     QString fatalError() const;   // why the cycle stopped by itself
 
     // Waits until more than `seen` read cycles are complete, the cycle
@@ -69,23 +79,27 @@ public:
 
 private:
     void run();
-    void runExchange(PortLine &line, SendFrame *frame);
+    bool openLine(Line &line);
+    bool serveNext(Line &line);
+    ExchangeRecord exchange(Line &line, SendFrame *frame);
+    void observe(const ExchangeRecord &record);
     void noteCycleProgress(const ExchangeRecord &record);
     void completeCycle();
-    void traceLine(char direction, const QByteArray &bytes, const QString &note);
     bool pause(int ms);    // false when stop was requested meanwhile
+    double nowMs() const;
+    // Moves to `next` unless a stop is under way (only Stopped or Failed
+    // follow Stopping). `mutex` held.
+    void enterStateLocked(SessionState next);
+    void enterState(SessionState next);
+    void fail(const QString &why);
+    bool stopWanted() const;
 
     const DriverApi api;
     const SessionOptions settings;
-    ComInfo comInfo;
-    bool configured = false;
-    QList<ReadItem *> itemPointers;
-    QVector<ReadItem> items;
+    ReadList readList;
     ExchangeObserver observer;
 
     std::unique_ptr<QThread> thread;
-    std::atomic<bool> stopRequested{false};
-    std::atomic<bool> running{false};
     std::atomic<int> planBlocks{0};
     std::atomic<int> planGeneration{0};
 
@@ -98,10 +112,8 @@ private:
 
     mutable QMutex mutex;              // guards everything below
     mutable QWaitCondition changed;
+    SessionState current = SessionState::Idle;
     SessionStats figures;
-    bool openDone = false;
-    bool openOk = false;
-    QString openError;
     QString fatal;
 };
 

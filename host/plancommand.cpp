@@ -54,13 +54,10 @@ bool parseVariableCsv(const QString &text, const QString &fileName, QVector<Area
     return true;
 }
 
-int runPlanCommand(const QStringList &arguments)
+namespace {
+
+int plan(const QCommandLineParser &parser)
 {
-    QCommandLineParser parser;
-    addOptions(&parser);
-    int exitStatus = 0;
-    if (!beginCommand(&parser, arguments, command, &exitStatus))
-        return exitStatus;
     QString error;
     SessionOptions options;
     QVector<AreaRange> reads;
@@ -89,3 +86,7 @@ int runPlanCommand(const QStringList &arguments)
         std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
     return 0;
 }
+
+} // namespace
+
+int runPlanCommand(const QStringList &arguments) { return runCommand(arguments, command, addOptions, plan); }

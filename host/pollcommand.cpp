@@ -173,51 +173,42 @@ void installSignalHandlers()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-} // namespace
-
-int runPollCommand(const QStringList &arguments)
+// Starts the built-in simulated PLC when asked for and points the line at it.
+bool startSimulator(PollRequest *request, std::unique_ptr<EmbeddedSimulator> *sim, QString *error)
 {
-    QCommandLineParser parser;
-    addOptions(&parser);
-    int exitStatus = 0;
-    if (!beginCommand(&parser, arguments, command, &exitStatus))
-        return exitStatus;
-    QString error;
-    PollRequest request;
-    if (!readRequest(parser, &request, &error))
-        return reportBadInput(command, error);
+    if (!request->simulate)
+        return true;
+    // Replies at the line's pace make the cycle figures meaningful; a
+    // delayed reply comes well after the host has given up waiting.
+    *sim = std::make_unique<EmbeddedSimulator>(request->sim, request->session.line.settings,
+                                               2 * request->session.replyTimeoutMs + 100);
+    if ((*sim)->start(&request->session.line.device, error))
+        return true;
+    *error = QStringLiteral("cannot start the simulator: %1").arg(*error);
+    return false;
+}
 
-    DriverLibrary library;
-    if (!library.load(request.library, &error))
-        return reportBadInput(command, error);
-
-    std::unique_ptr<EmbeddedSimulator> sim;
-    if (request.simulate) {
-        // Replies at the line's pace make the cycle figures meaningful; a
-        // delayed reply comes well after the host has given up waiting.
-        sim = std::make_unique<EmbeddedSimulator>(request.sim, request.session.line.baud,
-                                                  2 * request.session.replyTimeoutMs + 100);
-        if (!sim->start(&request.session.line.device, &error))
-            return reportBadInput(command, QStringLiteral("cannot start the simulator: %1").arg(error));
-    }
-
-    HostSession session(library.api(), request.session);
-    session.configure();
-    session.setReadList(request.reads);
+// Hands the plan and the writes to the driver; false, with *error, when it refuses a write.
+bool prepareSession(HostSession *session, const PollRequest &request, QString *error)
+{
+    session->configure();
+    session->setReadList(request.reads);
     for (const AreaAssignment &write : request.writes) {
-        if (session.queueWrite(write) == 0)
-            return reportBadInput(command, QStringLiteral("the driver refused the write to %1%2")
-                                               .arg(areaName(write.memType)).arg(write.address));
+        if (session->queueWrite(write) == 0) {
+            *error = QStringLiteral("the driver refused the write to %1%2").arg(areaName(write.memType)).arg(write.address);
+            return false;
+        }
     }
-    installSignalHandlers();
-    if (!session.start(&error))
-        return reportBadInput(command, error);
+    return true;
+}
 
+// Shows each completed cycle until the session stops, a signal comes or --seconds pass.
+void showCycles(const PollRequest &request, const HostSession &session)
+{
     TablePrinter printer;
     quint64 seen = 0;
     QElapsedTimer clock;
     clock.start();
-    // The session stops by itself after --cycles; a signal or --seconds stops it sooner.
     while (!interrupted && (request.seconds == 0 || clock.elapsed() < request.seconds * 1000)) {
         const bool wasRunning = session.isRunning();
         const quint64 now = session.waitForCycle(seen, 200);
@@ -227,19 +218,48 @@ int runPollCommand(const QStringList &arguments)
         if (!wasRunning)
             break;
     }
-    session.stop();
-    if (sim)
-        sim->stop();
+}
 
-    const SessionStats s = session.stats();
+// The figures, then the exit status: 1 when the line failed while polling.
+int finish(const PollRequest &request, const HostSession &session)
+{
     FILE *out = request.json ? stderr : stdout;
-    for (const QString &line : formatFigures(s, request.session.line))
+    for (const QString &line : formatFigures(session.stats(), request.session.line.settings))
         std::fprintf(out, "%s\n", line.toLocal8Bit().constData());
     std::fflush(out);
     const QString fatal = session.fatalError();
-    if (!fatal.isEmpty()) {
-        std::fprintf(stderr, "snpx poll: %s\n", fatal.toLocal8Bit().constData());
-        return 1;
-    }
-    return 0;
+    if (fatal.isEmpty())
+        return 0;
+    std::fprintf(stderr, "snpx poll: %s\n", fatal.toLocal8Bit().constData());
+    return 1;
 }
+
+int pollLine(const QCommandLineParser &parser)
+{
+    QString error;
+    PollRequest request;
+    if (!readRequest(parser, &request, &error))
+        return reportBadInput(command, error);
+    DriverLibrary library;
+    if (!library.load(request.library, &error))
+        return reportBadInput(command, error);
+    std::unique_ptr<EmbeddedSimulator> sim;
+    if (!startSimulator(&request, &sim, &error))
+        return reportBadInput(command, error);
+    HostSession session(library.api(), request.session);
+    if (!prepareSession(&session, request, &error))
+        return reportBadInput(command, error);
+    installSignalHandlers();
+    if (!session.start(&error))
+        return reportBadInput(command, error);
+    // The session stops by itself after --cycles; a signal or --seconds stops it sooner.
+    showCycles(request, session);
+    session.stop();
+    if (sim)
+        sim->stop();
+    return finish(request, session);
+}
+
+} // namespace
+
+int runPollCommand(const QStringList &arguments) { return runCommand(arguments, command, addOptions, pollLine); }

@@ -1,7 +1,8 @@
 #include "readplan.h"
 
+#include "driverrecords.h"
+#include "exchangerecord.h"
 #include "framebytes.h"
-#include "sessionstats.h"
 #include "valuetable.h"
 
 #include <algorithm>
@@ -17,32 +18,29 @@ bool PlanBlock::serves(const AreaRange &range) const
     return first < address + elementCount() && end > address;
 }
 
+namespace {
+
+PlanBlock planBlockOf(const SendFrame &frame)
+{
+    PlanBlock block;
+    block.memType = frame.var.memType;
+    block.address = frame.var.address;
+    block.count = frame.var.count;
+    block.text2 = frame.var.text2;
+    block.requestBytes = frame.sendLength;
+    block.replyBytes = frame.replyLength;
+    return block;
+}
+
+} // namespace
+
 bool discoverReadPlan(const DriverApi &api, const SessionOptions &options, const QVector<AreaRange> &reads,
                       QVector<PlanBlock> *blocks, QString *error)
 {
-    // The driver keeps the record's address for good, so it must outlive this call.
-    static ComInfo info;
-    info = ComInfo{};
-    info.blockSize = std::max(options.blockSize, 1);
-    info.defaultStation = options.defaultStation;
-    info.retryLimit = options.retryLimit;
-    info.sumFraming = options.sumFraming ? 1 : 0;
-    info.localDevice = options.localDevice;
-    info.writeMode = 2;
-    info.hostHandle = options.hostHandle;
-    info.cycleLimit = 1;
-    api.setComInfo(&info);
-
-    QVector<ReadItem> items(reads.size());
-    QList<ReadItem *> pointers;
-    for (int i = 0; i < reads.size(); ++i) {
-        items[i].memType = static_cast<quint8>(reads.at(i).memType);
-        items[i].addressText = QString::number(reads.at(i).address);
-        items[i].text1 = rangeText(reads.at(i));
-        items[i].count = reads.at(i).count;
-        pointers.append(&items[i]);
-    }
-    const int expected = api.reCreatReadVarList(&pointers);
+    installLinkRecord(api, linkRecord(options));
+    ReadList list;
+    list.assign(reads);
+    const int expected = list.install(api);
     blocks->clear();
     // Each block goes out once after the attach; allow for a few extra frames.
     const int bound = 2 * expected + 8;
@@ -50,24 +48,12 @@ bool discoverReadPlan(const DriverApi &api, const SessionOptions &options, const
         const SendFrame *frame = api.comCommunication();
         if (!frame)
             break;
-        QByteArray reply;
-        if (isAttachFrame(*frame, options.sumFraming)) {
-            reply = attachReply();
-        } else {
-            if (frame->var.direction == 0) {
-                PlanBlock block;
-                block.memType = frame->var.memType;
-                block.address = frame->var.address;
-                block.count = frame->var.count;
-                block.text2 = frame->var.text2;
-                block.requestBytes = frame->sendLength;
-                block.replyBytes = frame->replyLength;
-                blocks->append(block);
-            }
-            reply = goodReply(*frame);
-        }
+        const bool attach = isAttachFrame(*frame, options.sumFraming);
+        if (!attach && frame->var.direction == 0)
+            blocks->append(planBlockOf(*frame));
+        QByteArray reply = attach ? attachReply() : goodReply(*frame);
         const PlcVar *result = api.dataCom(&reply, reply.size());
-        if (!result || (result->result != ResultGood && result->result != ResultRemoteFirstGood)) {
+        if (!result || !isGoodResult(result->result)) {
             *error = QStringLiteral("the driver refused a well-formed reply (result %1)")
                          .arg(result ? result->result : -1);
             return false;
@@ -122,7 +108,7 @@ QStringList formatReadPlan(const QVector<PlanBlock> &blocks, const QVector<AreaR
     }
     out << QStringLiteral("one poll cycle: %1 bytes (%2 out, %3 back), %4 ms on the line at %5 baud, %6 bits per byte")
                .arg(sent + back).arg(sent).arg(back)
-               .arg(lineTimeMs(sent + back, options.line), 0, 'f', 1)
-               .arg(options.line.baud).arg(options.line.bitsPerChar());
+               .arg(options.line.settings.transferMs(sent + back), 0, 'f', 1)
+               .arg(options.line.settings.baud).arg(options.line.settings.bitsPerChar());
     return out;
 }

@@ -1,18 +1,15 @@
-// Settings of one host session: the serial line and the driver's link record.
+// Settings of one host session: the line and the driver's link record.
 #ifndef SNPXHOST_SESSIONOPTIONS_H
 #define SNPXHOST_SESSIONOPTIONS_H
 
+#include "linesettings.h"
+
 #include <QtCore/QString>
 
+// What makeLine() needs to build a line.
 struct LineOptions {
-    QString device;        // e.g. /dev/ttyUSB0 or a pseudo-terminal slave
-    int baud = 19200;
-    char parity = 'O';     // 'N', 'E' or 'O'
-    int dataBits = 8;
-    int stopBits = 1;
-
-    // Start bit, data bits, parity bit and stop bits of one character.
-    int bitsPerChar() const { return 1 + dataBits + (parity == 'N' ? 0 : 1) + stopBits; }
+    QString device;           // e.g. /dev/ttyUSB0 or a pseudo-terminal slave
+    LineSettings settings;    // speed and character format of a serial line
 };
 
 struct SessionOptions {

@@ -2,7 +2,6 @@
 
 #include "snpxdriver.h"
 
-#include <algorithm>
 
 quint64 SessionStats::giveUps() const
 {
@@ -14,9 +13,26 @@ quint64 SessionStats::giveUps() const
     return total;
 }
 
-double lineTimeMs(quint64 bytes, const LineOptions &line)
+void countExchange(SessionStats *s, const ExchangeRecord &record)
 {
-    return static_cast<double>(bytes) * line.bitsPerChar() * 1000.0 / std::max(line.baud, 1);
+    ++s->exchanges;
+    if (record.outcome == ExchangeOutcome::NotSent)
+        ++s->notSent;
+    else
+        s->bytesSent += static_cast<quint64>(record.sent.size());
+    s->bytesReceived += static_cast<quint64>(record.received.size());
+    s->bytesDiscarded += static_cast<quint64>(record.discarded);
+    if (record.attach)
+        ++s->attachAttempts;
+    if (isGoodResult(record.result)) {
+        ++s->goodReplies;
+        if (record.attach)
+            ++s->attaches;
+    } else if (record.result == ResultRetrying) {
+        ++s->retries;
+    } else {
+        ++s->failures[record.result];
+    }
 }
 
 QString describeResult(int code)
@@ -29,6 +45,8 @@ QString describeResult(int code)
         return QStringLiteral("retrying");
     if (code == ResultAttachRejected)
         return QStringLiteral("attach rejected");
+    // Each range holds base + 1 + k for the k = 0..11 of the request's hostId0.
+    constexpr int resultCodesPerRange = 12;
     struct Range { int base; const char *what; const char *where; };
     static const Range ranges[] = {
         {ResultLocalBadReplyBase, "bad reply", "local"},
@@ -39,7 +57,7 @@ QString describeResult(int code)
         {ResultRemoteBadLengthBase, "wrong length", "remote"},
     };
     for (const Range &r : ranges) {
-        if (code > r.base && code <= r.base + 12)
+        if (code > r.base && code <= r.base + resultCodesPerRange)
             return QStringLiteral("%1 (%2, k=%3)")
                 .arg(QLatin1String(r.what), QLatin1String(r.where))
                 .arg(code - r.base - 1);
@@ -47,10 +65,12 @@ QString describeResult(int code)
     return QStringLiteral("unknown result");
 }
 
-QStringList formatFigures(const SessionStats &s, const LineOptions &line)
+QStringList formatFigures(const SessionStats &s, const LineSettings &line)
 {
     QStringList out;
     out << QStringLiteral("exchanges        %1 in %2 s").arg(s.exchanges).arg(s.elapsedMs / 1000.0, 0, 'f', 2);
+    if (s.notSent > 0)
+        out << QStringLiteral("not sent         %1").arg(s.notSent);
     out << QStringLiteral("good replies     %1").arg(s.goodReplies);
     out << QStringLiteral("retries          %1").arg(s.retries);
     out << QStringLiteral("attaches         %1 accepted of %2 sent").arg(s.attaches).arg(s.attachAttempts);

@@ -2,13 +2,15 @@
 #ifndef SNPXHOST_SESSIONSTATS_H
 #define SNPXHOST_SESSIONSTATS_H
 
-#include "sessionoptions.h"
+#include "exchangerecord.h"
+#include "linesettings.h"
 
 #include <QtCore/QMap>
 #include <QtCore/QStringList>
 
 struct SessionStats {
-    quint64 exchanges = 0;       // frames sent and answered (or timed out)
+    quint64 exchanges = 0;       // frames handed to the line, sent or not
+    quint64 notSent = 0;         // frames the line refused
     quint64 goodReplies = 0;     // result 1 or 100, attach replies included
     quint64 retries = 0;         // result 0: the same frame goes out again
     quint64 attachAttempts = 0;
@@ -29,11 +31,11 @@ struct SessionStats {
     quint64 failureCount(int code) const { return failures.value(code, 0); }
 };
 
-// Time that `bytes` characters take on the line.
-double lineTimeMs(quint64 bytes, const LineOptions &line);
+// Counts one exchange into the figures (all but the cycle times).
+void countExchange(SessionStats *stats, const ExchangeRecord &record);
 
 // One figure per line, for the end of `snpx poll`.
-QStringList formatFigures(const SessionStats &stats, const LineOptions &line);
+QStringList formatFigures(const SessionStats &stats, const LineSettings &line);
 
 // What a failure code means, e.g. "no reply (local, k=0)".
 QString describeResult(int code);

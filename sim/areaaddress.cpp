@@ -1,5 +1,7 @@
 #include "areaaddress.h"
 
+#include "snpxdriver.h"
+
 #include <QtCore/QStringList>
 
 namespace {
@@ -102,14 +104,14 @@ QString areaName(int memType)
 
 bool isBitArea(int memType) { return memType >= 0 && memType <= 8; }
 
-int areaCapacity(int memType)
+int SimArea::areaCapacity(int memType)
 {
     switch (memType) {
-    case 0: case 1: case 2: return 10000;
-    case 3: return 7680;
-    case 4: case 5: case 6: case 7: case 8: return 256;
-    case 9: case 10: return 10001;
-    case 11: return 32768;
+    case MemI: case MemQ: case MemM: return 10000;
+    case MemG: return 7680;
+    case MemT: case MemS: case MemSA: case MemSB: case MemSC: return 256;
+    case MemAI: case MemAQ: return 10001;
+    case MemR: return 32768;
     default: return 0;
     }
 }

@@ -15,7 +15,11 @@ bool parseAreaRange(const QString &text, AreaRange *out, QString *error);
 bool parseAreaAssignment(const QString &text, AreaAssignment *out, QString *error);
 QString areaName(int memType);          // "%R"; empty for an unknown code
 bool isBitArea(int memType);             // 0..8
+// The simulator's own table, kept apart from the driver's: a binary may link both.
+namespace SimArea {
 int areaCapacity(int memType);           // elements: %I %Q %M 10000 bits, %G 7680, %T %S %SA %SB %SC 256, %AI %AQ 10001 words, %R 32768
+} // namespace SimArea
+using SimArea::areaCapacity;
 // Errors are one line, e.g. "unknown area '%X' in '%X1:2'", "address 0 out of range for %R (1..32768)", "bit value must be 0 or 1".
 
 #endif

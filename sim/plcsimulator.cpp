@@ -83,14 +83,14 @@ PlcSimulator::Scan PlcSimulator::scanSnpx(int *pos, QVector<SimReply> *replies)
     const int available = buffer.size() - start;
     if (available < 2)
         return Scan::NeedMore;
-    const char type = buffer[start + 1];
+    const char type = buffer[start + SimWire::XAt::type];
     int length = 0;
-    if (type == 'X') {
+    if (type == SimWire::requestType) {
         length = SimWire::xRequestLength;
-    } else if (type == 'T' && waitingText) {
+    } else if (type == SimWire::textType && waitingText) {
         length = textLength;
     } else {
-        if (type == 'T')
+        if (type == SimWire::textType)
             ++counters.badRequests;   // a text message nobody announced
         *pos = start + 1;
         return Scan::Progress;
@@ -99,7 +99,7 @@ PlcSimulator::Scan PlcSimulator::scanSnpx(int *pos, QVector<SimReply> *replies)
         return Scan::NeedMore;
 
     const QByteArray frame = buffer.mid(start, length);
-    const Outcome outcome = type == 'X' ? handleXRequest(frame, replies) : handleText(frame, replies);
+    const Outcome outcome = type == SimWire::requestType ? handleXRequest(frame, replies) : handleText(frame, replies);
     if (outcome == Outcome::Handled) {
         *pos = start + length;
     } else {
@@ -112,89 +112,104 @@ PlcSimulator::Scan PlcSimulator::scanSnpx(int *pos, QVector<SimReply> *replies)
 
 PlcSimulator::Outcome PlcSimulator::handleXRequest(const QByteArray &frame, QVector<SimReply> *replies)
 {
-    if (frame[18] != SimWire::etb || SimWire::blockCheck(frame.constData(), 23) != at(frame, 23))
+    using namespace SimWire;
+    if (frame[XAt::etb] != etb || blockCheck(frame.constData(), XAt::check) != at(frame, XAt::check))
         return Outcome::BadCheck;
-
-    const int code = at(frame, 10);
-    const quint8 selector = at(frame, 11);
-    const int offset = le16(frame, 12);
-    const int count = le16(frame, 14);
-    const bool resend = frame == lastFaultedRequest;
-
-    if (code == SimWire::CodeAttach) {
-        ++counters.requests;
-        ++counters.attaches;
-        // A fresh attach abandons a half-done multi-word write.
-        waitingText = false;
-        emitReply(frame, SimWire::attachReply(), true, replies);
-        return Outcome::Handled;
-    }
-    if (code == SimWire::CodeRead) {
-        int memType = SimWire::byteReadMemType(selector);
-        QByteArray data;
-        if (memType >= 0) {
-            data = mem.bitBytes(memType, offset, count);
-        } else if ((memType = SimWire::wordMemType(selector)) >= 0) {
-            data = mem.wordBytes(memType, offset, count);
-        } else {
-            return Outcome::Unparsed;
-        }
-        ++counters.requests;
-        ++counters.reads;
-        emitReply(frame, SimWire::dataReply(data), false, replies);
-        return Outcome::Handled;
-    }
-    if (code != SimWire::CodeWrite)
+    const XRequest request{at(frame, XAt::selector), le16(frame, XAt::offset), le16(frame, XAt::count)};
+    switch (at(frame, XAt::code)) {
+    case CodeAttach:
+        return handleAttach(frame, replies);
+    case CodeRead:
+        return handleRead(frame, request, replies);
+    case CodeWrite:
+        return handleWrite(frame, request, replies);
+    default:
         return Outcome::Unparsed;
+    }
+}
 
-    int memType = SimWire::bitWriteMemType(selector);
+PlcSimulator::Outcome PlcSimulator::handleAttach(const QByteArray &frame, QVector<SimReply> *replies)
+{
+    ++counters.requests;
+    ++counters.attaches;
+    // A fresh attach abandons a half-done multi-word write.
+    waitingText = false;
+    emitReply(frame, SimWire::attachReply(), true, replies);
+    return Outcome::Handled;
+}
+
+PlcSimulator::Outcome PlcSimulator::handleRead(const QByteArray &frame, const XRequest &request,
+                                               QVector<SimReply> *replies)
+{
+    int memType = SimWire::byteReadMemType(request.selector);
+    QByteArray data;
     if (memType >= 0) {
-        if (count != 1)
-            return Outcome::Unparsed;
-        ++counters.requests;
-        if (!resend) {
-            mem.setBit(memType, offset, at(frame, 16) != 0x00);
-            ++counters.writes;
-        }
-        emitReply(frame, SimWire::ackReply(), false, replies);
-        return Outcome::Handled;
-    }
-    memType = SimWire::wordMemType(selector);
-    if (memType < 0)
+        data = mem.bitBytes(memType, request.offset, request.count);
+    } else if ((memType = SimWire::wordMemType(request.selector)) >= 0) {
+        data = mem.wordBytes(memType, request.offset, request.count);
+    } else {
         return Outcome::Unparsed;
-
-    if (frame[19] == 'T') {
-        if (count < 1 || count > SimWire::maxTextWords || at(frame, 20) != 2 * count + 8 || frame[21] != 0)
-            return Outcome::Unparsed;
-        ++counters.requests;
-        waitingText = true;
-        textMemType = memType;
-        textFirstWord = offset;
-        textWords = count;
-        textLength = 2 * count + 8;
-        emitReply(frame, SimWire::ackReply(), false, replies);
-        return Outcome::Handled;
     }
-    if (count != 1 || frame[19] != 0)
+    ++counters.requests;
+    ++counters.reads;
+    emitReply(frame, SimWire::dataReply(data), false, replies);
+    return Outcome::Handled;
+}
+
+PlcSimulator::Outcome PlcSimulator::handleWrite(const QByteArray &frame, const XRequest &request,
+                                                QVector<SimReply> *replies)
+{
+    using namespace SimWire;
+    const bool resend = frame == lastFaultedRequest;
+    int memType = bitWriteMemType(request.selector);
+    if (memType >= 0) {
+        if (request.count != 1)
+            return Outcome::Unparsed;
+        if (!resend)
+            mem.setBit(memType, request.offset, at(frame, XAt::inlineData) != 0x00);
+    } else if ((memType = wordMemType(request.selector)) < 0) {
+        return Outcome::Unparsed;
+    } else if (frame[XAt::nextType] == textType) {
+        return announceText(frame, memType, request, replies);
+    } else if (request.count != 1 || frame[XAt::nextType] != 0) {
+        return Outcome::Unparsed;
+    } else if (!resend) {
+        mem.setWordBytes(memType, request.offset, frame.mid(XAt::inlineData, 2));
+    }
+    ++counters.requests;
+    if (!resend)
+        ++counters.writes;
+    emitReply(frame, ackReply(), false, replies);
+    return Outcome::Handled;
+}
+
+PlcSimulator::Outcome PlcSimulator::announceText(const QByteArray &frame, int memType, const XRequest &request,
+                                                 QVector<SimReply> *replies)
+{
+    using namespace SimWire;
+    const int count = request.count;
+    const int length = 2 * count + textOverhead;
+    if (count < 1 || count > maxTextWords || at(frame, XAt::nextLength) != length || frame[XAt::nextLength + 1] != 0)
         return Outcome::Unparsed;
     ++counters.requests;
-    if (!resend) {
-        mem.setWordBytes(memType, offset, frame.mid(16, 2));
-        ++counters.writes;
-    }
-    emitReply(frame, SimWire::ackReply(), false, replies);
+    waitingText = true;
+    textMemType = memType;
+    textFirstWord = request.offset;
+    textWords = count;
+    textLength = length;
+    emitReply(frame, ackReply(), false, replies);
     return Outcome::Handled;
 }
 
 PlcSimulator::Outcome PlcSimulator::handleText(const QByteArray &frame, QVector<SimReply> *replies)
 {
     const int n = 2 * textWords;
-    if (frame[n + 2] != SimWire::etb
+    if (frame[SimWire::textHeaderLength + n] != SimWire::etb
         || SimWire::blockCheck(frame.constData(), frame.size() - 1) != at(frame, frame.size() - 1))
         return Outcome::BadCheck;
     ++counters.requests;
     if (frame != lastFaultedRequest) {
-        mem.setWordBytes(textMemType, textFirstWord, frame.mid(2, n));
+        mem.setWordBytes(textMemType, textFirstWord, frame.mid(SimWire::textHeaderLength, n));
         ++counters.writes;
     }
     emitReply(frame, SimWire::ackReply(), false, replies);

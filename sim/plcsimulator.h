@@ -58,7 +58,13 @@ private:
 
     Scan scanSnpx(int *pos, QVector<SimReply> *replies);
     Scan scanSum(int *pos, QVector<SimReply> *replies);
+    struct XRequest { quint8 selector; int offset; int count; };
     Outcome handleXRequest(const QByteArray &frame, QVector<SimReply> *replies);
+    Outcome handleAttach(const QByteArray &frame, QVector<SimReply> *replies);
+    Outcome handleRead(const QByteArray &frame, const XRequest &request, QVector<SimReply> *replies);
+    Outcome handleWrite(const QByteArray &frame, const XRequest &request, QVector<SimReply> *replies);
+    // The X-request of a multi-word write, whose words follow in a text message.
+    Outcome announceText(const QByteArray &frame, int memType, const XRequest &request, QVector<SimReply> *replies);
     Outcome handleText(const QByteArray &frame, QVector<SimReply> *replies);
     Outcome handleSum(const QByteArray &frame, QVector<SimReply> *replies);
     void emitReply(const QByteArray &request, const QByteArray &reply, bool isAttach,

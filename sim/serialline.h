@@ -2,7 +2,7 @@
 #ifndef SNPXSIM_SERIALLINE_H
 #define SNPXSIM_SERIALLINE_H
 
-#include "simserver.h"
+#include "linesettings.h"
 
 #include <QtCore/QString>
 

@@ -1,8 +1,10 @@
 #include "simcommand.h"
 
 #include "areaaddress.h"
+#include "commandinput.h"
 #include "faultlist.h"
 #include "plcsimulator.h"
+#include "linesettings.h"
 #include "simserver.h"
 
 #include <QtCore/QCommandLineParser>
@@ -43,16 +45,12 @@ private:
     struct sigaction oldTerm = {};
 };
 
+const QString command = QStringLiteral("sim");
+
 void printLine(std::FILE *stream, const QString &text)
 {
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stream);
-}
-
-int badInput(const QString &message)
-{
-    printLine(stderr, QStringLiteral("snpx sim: %1").arg(message));
-    return 2;
 }
 
 const char usage[] =
@@ -62,7 +60,7 @@ const char usage[] =
     "  --pty                    open a pseudo-terminal; its slave path is printed first ('pty: PATH')\n"
     "  --port DEVICE            serve on a serial port\n"
     "  --baud N                 line speed and reply pacing (default 19200)\n"
-    "  --parity none|even|odd   (default odd)\n"
+    "  --parity none|even|odd   or n, e, o (default odd)\n"
     "  --data-bits 5..8         (default 8)\n"
     "  --stop-bits 1|2          (default 1)\n"
     "  --sum-framing            requests come in byte-sum framing\n"
@@ -76,14 +74,148 @@ const char usage[] =
     "  --stats                  print the counters at the end\n"
     "  -h, --help               this text\n";
 
-bool parseInt(const QString &text, int low, int high, int *out)
+// Everything `snpx sim` was asked to do, read and checked before anything is served.
+struct SimRequest {
+    bool pty = false;
+    QString device;
+    LineSettings line;
+    SimOptions options;
+    int delayMs = 2000;
+    int rampTickMs = 500;
+    double seconds = -1;        // until a signal
+    QVector<AreaAssignment> presets;
+    QVector<Ramp> ramps;
+    bool stats = false;
+};
+
+void addOptions(QCommandLineParser *parser)
 {
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (!ok || value < low || value > high)
+    parser->addOption({{QStringLiteral("h"), QStringLiteral("help")}, QString()});
+    parser->addOption({QStringLiteral("pty"), QString()});
+    parser->addOption({QStringLiteral("port"), QString(), QStringLiteral("device")});
+    addLineSettingOptions(parser);
+    parser->addOption({QStringLiteral("sum-framing"), QString()});
+    parser->addOption({QStringLiteral("faults"), QString(), QStringLiteral("list")});
+    parser->addOption({QStringLiteral("delay-ms"), QString(), QStringLiteral("ms")});
+    parser->addOption({QStringLiteral("seed"), QString(), QStringLiteral("n")});
+    parser->addOption({QStringLiteral("preset"), QString(), QStringLiteral("assignment")});
+    parser->addOption({QStringLiteral("ramp"), QString(), QStringLiteral("area")});
+    parser->addOption({QStringLiteral("ramp-interval"), QString(), QStringLiteral("ms")});
+    parser->addOption({QStringLiteral("duration"), QString(), QStringLiteral("seconds")});
+    parser->addOption({QStringLiteral("stats"), QString()});
+}
+
+bool readLine(const QCommandLineParser &parser, SimRequest *request, QString *error)
+{
+    request->pty = parser.isSet(QStringLiteral("pty"));
+    request->device = parser.value(QStringLiteral("port"));
+    if (request->pty == parser.isSet(QStringLiteral("port"))) {
+        *error = QStringLiteral("give exactly one of --pty and --port DEVICE");
         return false;
-    *out = value;
+    }
+    return readLineSettings(parser, &request->line, error);
+}
+
+bool readFaults(const QCommandLineParser &parser, SimRequest *request, QString *error)
+{
+    request->options.sumFraming = parser.isSet(QStringLiteral("sum-framing"));
+    for (const QString &list : parser.values(QStringLiteral("faults")))
+        if (!parseFaultList(list, &request->options.faults, error))
+            return false;
+    qint64 seed = request->options.seed;
+    if (!readNumber(parser, QStringLiteral("seed"), 0, 0xFFFFFFFFLL, &seed, error))
+        return false;
+    request->options.seed = static_cast<quint32>(seed);
     return true;
+}
+
+bool readTimes(const QCommandLineParser &parser, SimRequest *request, QString *error)
+{
+    constexpr int hourMs = 3600000;
+    if (!readInt(parser, QStringLiteral("delay-ms"), 0, hourMs, &request->delayMs, error)
+        || !readInt(parser, QStringLiteral("ramp-interval"), 1, hourMs, &request->rampTickMs, error))
+        return false;
+    if (!parser.isSet(QStringLiteral("duration")))
+        return true;
+    bool ok = false;
+    const QString text = parser.value(QStringLiteral("duration"));
+    request->seconds = text.toDouble(&ok);
+    if (!ok || !(request->seconds > 0 && request->seconds < 1e7)) {
+        *error = QStringLiteral("bad duration '%1' (seconds)").arg(text);
+        return false;
+    }
+    return true;
+}
+
+bool readMemory(const QCommandLineParser &parser, SimRequest *request, QString *error)
+{
+    for (const QString &text : parser.values(QStringLiteral("preset"))) {
+        AreaAssignment assignment;
+        if (!parseAreaAssignment(text, &assignment, error))
+            return false;
+        request->presets.append(assignment);
+    }
+    for (const QString &text : parser.values(QStringLiteral("ramp"))) {
+        AreaRange range;
+        if (!parseAreaRange(text, &range, error))
+            return false;
+        for (int i = 0; i < range.count; ++i)
+            request->ramps.append(Ramp{range.memType, range.address - 1 + i});
+    }
+    return true;
+}
+
+bool readRequest(const QCommandLineParser &parser, SimRequest *request, QString *error)
+{
+    request->stats = parser.isSet(QStringLiteral("stats"));
+    return readLine(parser, request, error) && readFaults(parser, request, error)
+        && readTimes(parser, request, error) && readMemory(parser, request, error);
+}
+
+void presetMemory(PlcMemory &memory, const QVector<AreaAssignment> &presets)
+{
+    for (const AreaAssignment &assignment : presets) {
+        for (int i = 0; i < assignment.values.size(); ++i) {
+            const int index = assignment.address - 1 + i;
+            if (isBitArea(assignment.memType))
+                memory.setBit(assignment.memType, index, assignment.values[i] != 0);
+            else
+                memory.setWord(assignment.memType, index, assignment.values[i]);
+        }
+    }
+}
+
+// Opens the line and sets the server up; *where names the line for the user.
+bool openLine(SimServer *server, const SimRequest &request, QString *where, QString *error)
+{
+    const bool opened = request.pty ? server->openPty(where, error)
+                                    : server->openPort(request.device, request.line, error);
+    if (!opened)
+        return false;
+    if (!request.pty)
+        *where = request.device;
+    server->setPacing(request.line);
+    server->setDelayMs(request.delayMs);
+    server->setRamps(request.ramps, request.rampTickMs);
+    return true;
+}
+
+void waitForStop(double seconds)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    while (!stopRequested) {
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
+        if (seconds > 0 && elapsed.count() >= seconds)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void printStats(const SimStats &s)
+{
+    printLine(stdout, QStringLiteral("requests %1, replies %2, bad requests %3, attaches %4, reads %5, writes %6, faults %7")
+                          .arg(s.requests).arg(s.replies).arg(s.badRequests).arg(s.attaches)
+                          .arg(s.reads).arg(s.writes).arg(s.faults));
 }
 
 } // namespace
@@ -91,143 +223,37 @@ bool parseInt(const QString &text, int low, int high, int *out)
 int runSimCommand(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption pty(QStringLiteral("pty"));
-    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("device"));
-    const QCommandLineOption baud(QStringLiteral("baud"), QString(), QStringLiteral("n"), QStringLiteral("19200"));
-    const QCommandLineOption parity(QStringLiteral("parity"), QString(), QStringLiteral("p"), QStringLiteral("odd"));
-    const QCommandLineOption dataBits(QStringLiteral("data-bits"), QString(), QStringLiteral("n"), QStringLiteral("8"));
-    const QCommandLineOption stopBits(QStringLiteral("stop-bits"), QString(), QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption sumFraming(QStringLiteral("sum-framing"));
-    const QCommandLineOption faults(QStringLiteral("faults"), QString(), QStringLiteral("list"));
-    const QCommandLineOption delayMs(QStringLiteral("delay-ms"), QString(), QStringLiteral("ms"), QStringLiteral("2000"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QString(), QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption preset(QStringLiteral("preset"), QString(), QStringLiteral("assignment"));
-    const QCommandLineOption ramp(QStringLiteral("ramp"), QString(), QStringLiteral("area"));
-    const QCommandLineOption rampInterval(QStringLiteral("ramp-interval"), QString(), QStringLiteral("ms"), QStringLiteral("500"));
-    const QCommandLineOption duration(QStringLiteral("duration"), QString(), QStringLiteral("seconds"));
-    const QCommandLineOption stats(QStringLiteral("stats"));
-    parser.addOptions({help, pty, port, baud, parity, dataBits, stopBits, sumFraming, faults, delayMs,
-                       seed, preset, ramp, rampInterval, duration, stats});
-
-    QStringList args = arguments;
-    if (args.isEmpty())
-        args.append(QStringLiteral("sim"));
-    if (!parser.parse(args))
-        return badInput(parser.errorText());
-    if (parser.isSet(help)) {
+    addOptions(&parser);
+    QString error;
+    if (!parseCommandLine(&parser, arguments.isEmpty() ? QStringList{command} : arguments, &error))
+        return reportBadInput(command, error);
+    if (wantsHelp(parser)) {
         std::fputs(usage, stdout);
         std::fflush(stdout);
         return 0;
     }
-    if (!parser.positionalArguments().isEmpty())
-        return badInput(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    if (parser.isSet(pty) == parser.isSet(port))
-        return badInput(QStringLiteral("give exactly one of --pty and --port DEVICE"));
+    SimRequest request;
+    if (!readRequest(parser, &request, &error))
+        return reportBadInput(command, error);
 
-    LineSettings line;
-    if (!parseInt(parser.value(baud), 50, 4000000, &line.baud))
-        return badInput(QStringLiteral("bad baud rate '%1'").arg(parser.value(baud)));
-    const QString parityText = parser.value(parity).toLower();
-    if (parityText == QLatin1String("none"))
-        line.parity = 'N';
-    else if (parityText == QLatin1String("even"))
-        line.parity = 'E';
-    else if (parityText == QLatin1String("odd"))
-        line.parity = 'O';
-    else
-        return badInput(QStringLiteral("bad parity '%1' (none, even or odd)").arg(parser.value(parity)));
-    if (!parseInt(parser.value(dataBits), 5, 8, &line.dataBits))
-        return badInput(QStringLiteral("bad data bits '%1' (5 to 8)").arg(parser.value(dataBits)));
-    if (!parseInt(parser.value(stopBits), 1, 2, &line.stopBits))
-        return badInput(QStringLiteral("bad stop bits '%1' (1 or 2)").arg(parser.value(stopBits)));
-
-    SimOptions options;
-    options.sumFraming = parser.isSet(sumFraming);
-    QString error;
-    for (const QString &list : parser.values(faults))
-        if (!parseFaultList(list, &options.faults, &error))
-            return badInput(error);
-    bool ok = false;
-    options.seed = parser.value(seed).toUInt(&ok, 10);
-    if (!ok)
-        return badInput(QStringLiteral("bad seed '%1'").arg(parser.value(seed)));
-    int delay = 0;
-    if (!parseInt(parser.value(delayMs), 0, 3600000, &delay))
-        return badInput(QStringLiteral("bad delay '%1' (milliseconds)").arg(parser.value(delayMs)));
-    int tickMs = 0;
-    if (!parseInt(parser.value(rampInterval), 1, 3600000, &tickMs))
-        return badInput(QStringLiteral("bad ramp interval '%1' (milliseconds)").arg(parser.value(rampInterval)));
-    double seconds = -1;
-    if (parser.isSet(duration)) {
-        seconds = parser.value(duration).toDouble(&ok);
-        if (!ok || !(seconds > 0 && seconds < 1e7))
-            return badInput(QStringLiteral("bad duration '%1' (seconds)").arg(parser.value(duration)));
-    }
-
-    QVector<AreaAssignment> presets;
-    for (const QString &text : parser.values(preset)) {
-        AreaAssignment assignment;
-        if (!parseAreaAssignment(text, &assignment, &error))
-            return badInput(error);
-        presets.append(assignment);
-    }
-    QVector<Ramp> ramps;
-    for (const QString &text : parser.values(ramp)) {
-        AreaRange range;
-        if (!parseAreaRange(text, &range, &error))
-            return badInput(error);
-        for (int i = 0; i < range.count; ++i)
-            ramps.append(Ramp{range.memType, range.address - 1 + i});
-    }
-
-    PlcSimulator simulator(options);
-    for (const AreaAssignment &assignment : presets) {
-        for (int i = 0; i < assignment.values.size(); ++i) {
-            const int index = assignment.address - 1 + i;
-            if (isBitArea(assignment.memType))
-                simulator.memory().setBit(assignment.memType, index, assignment.values[i] != 0);
-            else
-                simulator.memory().setWord(assignment.memType, index, assignment.values[i]);
-        }
-    }
-
+    PlcSimulator simulator(request.options);
+    presetMemory(simulator.memory(), request.presets);
     SimServer server(&simulator);
-    QString slavePath;
-    if (parser.isSet(pty) ? !server.openPty(&slavePath, &error)
-                          : !server.openPort(parser.value(port), line, &error))
-        return badInput(error);
-    server.setPacingBaud(line.baud);
-    server.setDelayMs(delay);
-    server.setRamps(ramps, tickMs);
-
+    QString where;
+    if (!openLine(&server, request, &where, &error))
+        return reportBadInput(command, error);
     StopSignals signalGuard;
     if (!server.start(&error))
-        return badInput(error);
-    if (parser.isSet(pty))
-        printLine(stdout, QStringLiteral("pty: %1").arg(slavePath));
+        return reportBadInput(command, error);
+    if (request.pty)
+        printLine(stdout, QStringLiteral("pty: %1").arg(where));
     printLine(stderr, QStringLiteral("snpx sim: serving on %1 at %2 baud%3")
-                          .arg(parser.isSet(pty) ? slavePath : parser.value(port))
-                          .arg(line.baud)
-                          .arg(options.sumFraming ? QStringLiteral(", byte-sum framing") : QString()));
-
-    const auto begin = std::chrono::steady_clock::now();
-    while (!stopRequested) {
-        if (seconds > 0) {
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
-            if (elapsed.count() >= seconds)
-                break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+                          .arg(where)
+                          .arg(request.line.baud)
+                          .arg(request.options.sumFraming ? QStringLiteral(", byte-sum framing") : QString()));
+    waitForStop(request.seconds);
     server.stop();
-
-    if (parser.isSet(stats)) {
-        const SimStats s = simulator.stats();
-        printLine(stdout, QStringLiteral("requests %1, replies %2, bad requests %3, attaches %4, reads %5, writes %6, faults %7")
-                              .arg(s.requests).arg(s.replies).arg(s.badRequests).arg(s.attaches)
-                              .arg(s.reads).arg(s.writes).arg(s.faults));
-    }
+    if (request.stats)
+        printStats(simulator.stats());
     return 0;
 }

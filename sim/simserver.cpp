@@ -1,5 +1,6 @@
 #include "simserver.h"
 
+#include "pacing.h"
 #include "serialline.h"
 
 #include <QtCore/QMutexLocker>
@@ -12,23 +13,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // One poll round; it bounds how long stop() and the timers wait.
 constexpr int pollMs = 10;
 // While no host has the pty slave open the master reports a hang-up at once: back off.
 constexpr int idleRetryMs = 20;
 // A write that makes no progress for this long is abandoned (nobody is reading).
 constexpr int writeGiveUpMs = 2000;
+constexpr int readChunkBytes = 4096;
 
-struct HeldReply {
-    Clock::time_point due;
-    QByteArray bytes;
-};
-
-int msSince(Clock::time_point t)
+int msSince(std::chrono::steady_clock::time_point t)
 {
-    return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
 }
 
 } // namespace
@@ -61,15 +56,30 @@ bool SimServer::openPort(const QString &device, const LineSettings &line, QStrin
         return false;
     }
     fd = openSerialLine(device, line, error);
-    if (fd >= 0)
-        lineBaud = line.baud;
+    if (fd >= 0) {
+        QMutexLocker lock(&configMutex);
+        const bool paced = settings.paced;
+        const int pacingBaud = settings.line.baud;
+        settings.line = line;
+        if (paced)
+            settings.line.baud = pacingBaud;
+    }
     return fd >= 0;
 }
 
 void SimServer::setPacingBaud(int baud)
 {
     QMutexLocker lock(&configMutex);
-    settings.pacingBaud = qMax(baud, 0);
+    settings.paced = baud > 0;
+    if (settings.paced)
+        settings.line.baud = baud;
+}
+
+void SimServer::setPacing(const LineSettings &line)
+{
+    QMutexLocker lock(&configMutex);
+    settings.line = line;
+    settings.paced = line.baud > 0;
 }
 
 void SimServer::setDelayMs(int ms)
@@ -128,21 +138,19 @@ bool SimServer::sleepUnlessStopped(int ms)
     return false;
 }
 
-bool SimServer::writeAll(const QByteArray &bytes, int pacingBaud)
+bool SimServer::writeAll(const QByteArray &bytes, const Config &cfg)
 {
-    // Paced, byte k leaves no earlier than k character times (11 bits) after the first.
-    const double byteUs = pacingBaud > 0 ? 11e6 / pacingBaud : 0;
     const Clock::time_point begin = Clock::now();
     Clock::time_point lastProgress = begin;
     int sent = 0;
     while (sent < bytes.size() && !stopping) {
-        int allowed = bytes.size() - sent;
-        if (pacingBaud > 0) {
+        qint64 allowed = bytes.size() - sent;
+        if (cfg.paced) {
             const auto elapsedUs =
                 std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin).count();
-            allowed = std::min<qint64>(allowed, qint64(elapsedUs / byteUs) + 1 - sent);
+            allowed = std::min<qint64>(allowed, Pacing::bytesDue(elapsedUs, cfg.line) - sent);
             if (allowed <= 0) {
-                const double waitUs = (sent * byteUs) - double(elapsedUs);
+                const double waitUs = Pacing::byteDueUs(sent, cfg.line) - double(elapsedUs);
                 usleep(useconds_t(std::max(100.0, std::min(waitUs, pollMs * 1000.0))));
                 continue;
             }
@@ -167,89 +175,104 @@ bool SimServer::writeAll(const QByteArray &bytes, int pacingBaud)
 
 void SimServer::run()
 {
-    std::vector<HeldReply> held;
-    Clock::time_point lastInput = Clock::now();
-    bool partialInput = false;
-    // When pacing, a reply starts no earlier than the request would have
-    // finished arriving on a real line, so that cycle times include both ways.
-    Clock::time_point requestStart = Clock::now();
-    long long requestBytes = 0;
-    Clock::time_point nextTick = Clock::now();
-    bool tickArmed = false;
-    char chunk[4096];
-
+    Loop loop;
     while (!stopping) {
         const Config cfg = config();
-        const int baud = cfg.pacingBaud > 0 ? cfg.pacingBaud : lineBaud;
-        // A few character times of quiet end a request; never less than a scheduler hiccup.
-        const int silenceMs = std::max(15, 4 * 11 * 1000 / std::max(baud, 1));
+        serveInput(cfg, &loop);
+        forgetPartialRequest(cfg, &loop);
+        sendHeldReplies(cfg, &loop);
+        tickRamps(cfg, &loop);
+    }
+}
 
-        struct pollfd p = {fd, POLLIN, 0};
-        const int ready = poll(&p, 1, pollMs);
-        if (ready < 0 && errno != EINTR) {
-            sleepUnlessStopped(idleRetryMs);
-        } else if (ready > 0) {
-            bool idle = false;
-            if (p.revents & POLLIN) {
-                const ssize_t n = ::read(fd, chunk, sizeof chunk);
-                if (n > 0) {
-                    lastInput = Clock::now();
-                    partialInput = true;
-                    if (requestBytes == 0)
-                        requestStart = lastInput;
-                    requestBytes += n;
-                    const QVector<SimReply> replies = simulator->feed(QByteArray(chunk, int(n)));
-                    if (!replies.isEmpty() && cfg.pacingBaud > 0) {
-                        const auto arrived = requestStart
-                            + std::chrono::microseconds(requestBytes * 11000000LL / cfg.pacingBaud);
-                        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(arrived - Clock::now());
-                        if (wait.count() > 0)
-                            sleepUnlessStopped(int(wait.count()));
-                    }
-                    if (!replies.isEmpty())
-                        requestBytes = 0;
-                    for (const SimReply &reply : replies) {
-                        if (reply.delayed)
-                            held.push_back({Clock::now() + std::chrono::milliseconds(cfg.delayMs), reply.bytes});
-                        else
-                            writeAll(reply.bytes, cfg.pacingBaud);
-                    }
-                } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                    idle = true;   // EIO while no slave is open
-                }
-            } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-                idle = true;
-            }
-            if (idle)
-                sleepUnlessStopped(idleRetryMs);
-        }
+void SimServer::serveInput(const Config &cfg, Loop *loop)
+{
+    struct pollfd p = {fd, POLLIN, 0};
+    const int ready = poll(&p, 1, pollMs);
+    if (ready < 0 && errno != EINTR) {
+        sleepUnlessStopped(idleRetryMs);
+        return;
+    }
+    if (ready <= 0)
+        return;
+    bool idle = false;
+    if (p.revents & POLLIN) {
+        char chunk[readChunkBytes];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0)
+            answer(cfg, QByteArray(chunk, int(n)), loop);
+        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            idle = true;   // EIO while no slave is open
+    } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        idle = true;
+    }
+    if (idle)
+        sleepUnlessStopped(idleRetryMs);
+}
 
-        const Clock::time_point now = Clock::now();
-        if (partialInput && msSince(lastInput) >= silenceMs) {
-            simulator->resetInput();
-            partialInput = false;
-            requestBytes = 0;
-        }
-        for (auto it = held.begin(); it != held.end();) {
-            if (it->due <= now) {
-                writeAll(it->bytes, cfg.pacingBaud);
-                it = held.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (cfg.rampTickMs > 0 && !cfg.ramps.isEmpty()) {
-            if (!tickArmed) {
-                nextTick = now + std::chrono::milliseconds(cfg.rampTickMs);
-                tickArmed = true;
-            } else if (now >= nextTick) {
-                applyRamps(simulator->memory(), cfg.ramps);
-                nextTick += std::chrono::milliseconds(cfg.rampTickMs);
-                if (nextTick < now)   // fell behind (a long paced reply): do not burst
-                    nextTick = now + std::chrono::milliseconds(cfg.rampTickMs);
-            }
+void SimServer::answer(const Config &cfg, const QByteArray &received, Loop *loop)
+{
+    loop->lastInput = Clock::now();
+    loop->partialInput = true;
+    if (loop->requestBytes == 0)
+        loop->requestStart = loop->lastInput;
+    loop->requestBytes += received.size();
+    const QVector<SimReply> replies = simulator->feed(received);
+    if (replies.isEmpty())
+        return;
+    if (cfg.paced) {
+        const auto arrived = loop->requestStart
+            + std::chrono::microseconds(Pacing::arrivalUs(loop->requestBytes, cfg.line));
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(arrived - Clock::now());
+        if (wait.count() > 0)
+            sleepUnlessStopped(int(wait.count()));
+    }
+    loop->requestBytes = 0;
+    for (const SimReply &reply : replies) {
+        if (reply.delayed)
+            loop->held.push_back({Clock::now() + std::chrono::milliseconds(cfg.delayMs), reply.bytes});
+        else
+            writeAll(reply.bytes, cfg);
+    }
+}
+
+void SimServer::forgetPartialRequest(const Config &cfg, Loop *loop)
+{
+    if (!loop->partialInput || msSince(loop->lastInput) < Pacing::silenceMs(cfg.line))
+        return;
+    simulator->resetInput();
+    loop->partialInput = false;
+    loop->requestBytes = 0;
+}
+
+void SimServer::sendHeldReplies(const Config &cfg, Loop *loop)
+{
+    const Clock::time_point now = Clock::now();
+    for (auto it = loop->held.begin(); it != loop->held.end();) {
+        if (it->due <= now) {
+            writeAll(it->bytes, cfg);
+            it = loop->held.erase(it);
         } else {
-            tickArmed = false;
+            ++it;
         }
+    }
+}
+
+void SimServer::tickRamps(const Config &cfg, Loop *loop)
+{
+    if (cfg.rampTickMs <= 0 || cfg.ramps.isEmpty()) {
+        loop->tickArmed = false;
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    const auto tick = std::chrono::milliseconds(cfg.rampTickMs);
+    if (!loop->tickArmed) {
+        loop->nextTick = now + tick;
+        loop->tickArmed = true;
+    } else if (now >= loop->nextTick) {
+        applyRamps(simulator->memory(), cfg.ramps);
+        loop->nextTick += tick;
+        if (loop->nextTick < now)   // fell behind (a long paced reply): do not burst
+            loop->nextTick = now + tick;
     }
 }

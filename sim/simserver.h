@@ -2,6 +2,7 @@
 #ifndef SNPXSIM_SIMSERVER_H
 #define SNPXSIM_SIMSERVER_H
 
+#include "linesettings.h"
 #include "plcsimulator.h"
 #include "ramp.h"
 
@@ -10,9 +11,9 @@
 #include <QtCore/QVector>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
-
-struct LineSettings { int baud = 19200; char parity = 'O'; int dataBits = 8; int stopBits = 1; };  // parity 'N','E','O'
+#include <vector>
 
 class SimServer {
 public:
@@ -23,23 +24,53 @@ public:
 
     bool openPty(QString *slavePath, QString *error);                 // a new pseudo-terminal; the host opens *slavePath
     bool openPort(const QString &device, const LineSettings &line, QString *error);  // a real serial port
-    void setPacingBaud(int baud);     // 0: send at once; else send reply bytes at the line's speed, 11 bits per byte
+    // 0: send at once; else send reply bytes at this speed, in the character
+    // format of the line (of openPort, or of setPacing; 8 data bits, odd parity, 1 stop bit by default).
+    void setPacingBaud(int baud);
+    void setPacing(const LineSettings &line);   // paces at the speed and character format of `line`
     void setDelayMs(int ms);          // how long a "delayed" reply is held back (default 2000)
     void setRamps(const QVector<Ramp> &ramps, int tickMs);   // applied on the server thread every tickMs
     bool start(QString *error);       // starts the thread
     void stop();                      // idempotent, joins the thread
 
 private:
-    struct Config { int pacingBaud = 0; int delayMs = 2000; QVector<Ramp> ramps; int rampTickMs = 0; };
+    using Clock = std::chrono::steady_clock;
+    struct Config {
+        LineSettings line;            // speed and character format of the line
+        bool paced = false;
+        int delayMs = 2000;
+        QVector<Ramp> ramps;
+        int rampTickMs = 0;
+    };
+    struct HeldReply {
+        Clock::time_point due;
+        QByteArray bytes;
+    };
+    // What the serving loop remembers from one round to the next.
+    struct Loop {
+        Clock::time_point lastInput = Clock::now();
+        bool partialInput = false;
+        // When pacing, a reply starts no earlier than the request would have
+        // finished arriving on a real line, so that cycle times include both ways.
+        Clock::time_point requestStart = Clock::now();
+        qint64 requestBytes = 0;
+        std::vector<HeldReply> held;
+        Clock::time_point nextTick = Clock::now();
+        bool tickArmed = false;
+    };
 
     void run();
+    void serveInput(const Config &cfg, Loop *loop);
+    void answer(const Config &cfg, const QByteArray &received, Loop *loop);
+    void forgetPartialRequest(const Config &cfg, Loop *loop);
+    void sendHeldReplies(const Config &cfg, Loop *loop);
+    void tickRamps(const Config &cfg, Loop *loop);
     Config config() const;
-    bool writeAll(const QByteArray &bytes, int pacingBaud);
+    bool writeAll(const QByteArray &bytes, const Config &cfg);
     bool sleepUnlessStopped(int ms);
 
     PlcSimulator *simulator;
     int fd = -1;
-    int lineBaud = 19200;       // for the silence that ends a partial request
     mutable QMutex configMutex;
     Config settings;
     std::atomic<bool> stopping{false};

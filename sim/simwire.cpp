@@ -20,22 +20,31 @@ quint8 byteSum(const char *bytes, int count)
     return sum;
 }
 
-int byteReadMemType(quint8 selector)
+namespace {
+
+constexpr int bitAreas = 9;   // %I %Q %M %G %T %S %SA %SB %SC
+
+// The bit area whose selector in `selectors` is `selector`; -1 for none.
+int bitAreaOf(const quint8 (&selectors)[bitAreas], quint8 selector)
 {
-    static const quint8 selectors[9] = {16, 18, 22, 56, 20, 30, 24, 26, 28};
-    for (int m = 0; m < 9; ++m)
+    for (int m = 0; m < bitAreas; ++m)
         if (selectors[m] == selector)
             return m;
     return -1;
 }
 
+} // namespace
+
+int byteReadMemType(quint8 selector)
+{
+    static const quint8 selectors[bitAreas] = {16, 18, 22, 56, 20, 30, 24, 26, 28};
+    return bitAreaOf(selectors, selector);
+}
+
 int bitWriteMemType(quint8 selector)
 {
-    static const quint8 selectors[9] = {70, 72, 76, 86, 74, 84, 78, 80, 82};
-    for (int m = 0; m < 9; ++m)
-        if (selectors[m] == selector)
-            return m;
-    return -1;
+    static const quint8 selectors[bitAreas] = {70, 72, 76, 86, 74, 84, 78, 80, 82};
+    return bitAreaOf(selectors, selector);
 }
 
 int wordMemType(quint8 selector)

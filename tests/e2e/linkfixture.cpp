@@ -83,7 +83,7 @@ void LinkFixture::startLink(const SimOptions &sim, const SessionOptions &options
     session->setExchangeObserver([this](const ExchangeRecord &record) {
         QMutexLocker lock(&stepMutex);
         if (recorded.size() < 200000)
-            recorded.append({record.attach, record.result});
+            recorded.append({record.attach, record.result, record.outcome, record.error, record.var.text1});
     });
     session->configure();
     session->setReadList(reads);

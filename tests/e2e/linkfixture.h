@@ -31,6 +31,9 @@ quint16 memoryValue(PlcMemory &memory, int memType, int index);
 struct ResultStep {
     bool attach = false;
     int result = -1;
+    ExchangeOutcome outcome = ExchangeOutcome::NotSent;
+    QString error;
+    QString text1;           // the host text the frame's request carries
 };
 
 class LinkFixture : public ::testing::Test {

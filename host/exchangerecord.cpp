@@ -1,0 +1,31 @@
+#include "exchangerecord.h"
+
+bool isGoodResult(int code) { return code == ResultGood || code == ResultRemoteFirstGood; }
+
+ExchangeOutcome judgeExchange(bool sent, const QByteArray &received, int replyLength, int result)
+{
+    if (!sent)
+        return ExchangeOutcome::NotSent;
+    if (isGoodResult(result))
+        return ExchangeOutcome::Good;
+    if (result == ResultAttachRejected)
+        return ExchangeOutcome::AttachRejected;
+    if (received.isEmpty())
+        return ExchangeOutcome::NoReply;
+    if (replyLength >= 0 && received.size() != replyLength)
+        return ExchangeOutcome::WrongLength;
+    return ExchangeOutcome::BadReply;
+}
+
+QString outcomeName(ExchangeOutcome outcome)
+{
+    switch (outcome) {
+    case ExchangeOutcome::NotSent: return QStringLiteral("not sent");
+    case ExchangeOutcome::NoReply: return QStringLiteral("no reply");
+    case ExchangeOutcome::BadReply: return QStringLiteral("bad reply");
+    case ExchangeOutcome::WrongLength: return QStringLiteral("wrong length");
+    case ExchangeOutcome::AttachRejected: return QStringLiteral("attach rejected");
+    case ExchangeOutcome::Good: return QStringLiteral("good");
+    }
+    return QString();
+}

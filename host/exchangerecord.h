@@ -1,0 +1,48 @@
+// One request/reply exchange as the host saw it: what went out, what came
+// back, when, and how it ended. The session fills one per frame; the trace,
+// the figures and the value table's cycle count read nothing else.
+#ifndef SNPXHOST_EXCHANGERECORD_H
+#define SNPXHOST_EXCHANGERECORD_H
+
+#include "snpxdriver.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+// How an exchange ended, in the host's words; the driver's result code
+// stands beside it in the record.
+enum class ExchangeOutcome {
+    NotSent,          // the line refused the frame
+    NoReply,          // nothing came back
+    BadReply,         // a reply of the expected length that the driver refused
+    WrongLength,      // a reply of another length than the frame expects
+    AttachRejected,   // the PLC answered the attach but is not ready
+    Good,
+};
+
+struct ExchangeRecord {
+    QByteArray sent;          // the frame's bytes as handed to the line (NotSent: they did not all leave)
+    QByteArray received;
+    PlcVar var;               // the request copy of the frame
+    bool attach = false;
+    int replyLength = -1;     // what the frame expects; -1 any length
+    int discarded = 0;        // stale bytes thrown away before the frame went out
+    // Times in ms on the session's clock; replyStartMs is -1 when nothing came.
+    double sendStartMs = 0;
+    double sendEndMs = 0;
+    double replyStartMs = -1;
+    double replyEndMs = 0;
+    ExchangeOutcome outcome = ExchangeOutcome::NotSent;
+    int result = -1;          // result code of the record DataCom returned; -1 none
+    QString error;            // why the frame was not sent
+};
+
+bool isGoodResult(int code);
+
+// The outcome of an exchange from what the line did and what the driver said.
+ExchangeOutcome judgeExchange(bool sent, const QByteArray &received, int replyLength, int result);
+
+// "not sent", "no reply", "bad reply", "wrong length", "attach rejected", "good".
+QString outcomeName(ExchangeOutcome outcome);
+
+#endif

@@ -1,0 +1,28 @@
+// Reading a subcommand's arguments, the same for every `snpx` command:
+// parsing without exiting, numbers with their ranges, one-line errors.
+#ifndef SNPXSIM_COMMANDINPUT_H
+#define SNPXSIM_COMMANDINPUT_H
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+// Exit status for bad input; nothing has been sent when it is returned.
+constexpr int exitBadInput = 2;
+
+// Prints "snpx COMMAND: message" on one line of stderr and returns exitBadInput.
+int reportBadInput(const QString &command, const QString &message);
+
+// Parses without exiting (unlike QCommandLineParser::process). Returns false
+// with *error on unknown options, missing values or stray arguments.
+bool parseCommandLine(QCommandLineParser *parser, const QStringList &arguments, QString *error);
+// True when --help (or --help-all) was given.
+bool wantsHelp(const QCommandLineParser &parser);
+
+// A decimal number in min..max for option `name`; *value is untouched when
+// the option is not given.
+bool readNumber(const QCommandLineParser &parser, const QString &name, qint64 min, qint64 max,
+                qint64 *value, QString *error);
+bool readInt(const QCommandLineParser &parser, const QString &name, int min, int max, int *value, QString *error);
+
+#endif
