@@ -17,6 +17,11 @@ QString hexText(int value, int digits)
     return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
+QString bytesText(int n)
+{
+    return n == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(n);
+}
+
 QString rangeText(const DecodedFrame &f)
 {
     const QString first = QStringLiteral("%1%2").arg(areaName(f.memType)).arg(f.address);
@@ -49,9 +54,11 @@ QString requestText(const DecodedFrame &f)
         return sum + QStringLiteral("write ") + rangeText(f) + singleValueText(f);
     case FrameKind::WriteData:
         if (f.memType < 0)
-            return QStringLiteral("write data, %1 bytes").arg(f.data.size());
+            return QStringLiteral("write data, ") + bytesText(f.data.size());
         return QStringLiteral("write %1 (data)").arg(rangeText(f));
     default:
+        if (f.requestCode < 0)
+            return QStringLiteral("request, ") + bytesText(f.bytes.size());   // too little came to tell
         return QStringLiteral("unknown request (code %1, selector %2)")
             .arg(hexText(f.requestCode, 2), hexText(f.selector, 2));
     }
@@ -71,11 +78,11 @@ QString bodyText(const DecodedFrame &f)
 {
     switch (f.kind) {
     case FrameKind::None: return QString();
-    case FrameKind::Garbage: return QStringLiteral("garbage, %1 bytes").arg(f.bytes.size());
+    case FrameKind::Garbage: return QStringLiteral("garbage, ") + bytesText(f.bytes.size());
     case FrameKind::AttachReply: return QStringLiteral("reply attach");
     case FrameKind::ReadReply: return readReplyText(f);
     case FrameKind::WriteAck: return QStringLiteral("ack");
-    case FrameKind::UnknownReply: return QStringLiteral("reply, %1 bytes").arg(f.bytes.size());
+    case FrameKind::UnknownReply: return QStringLiteral("reply, ") + bytesText(f.bytes.size());
     default: return requestText(f);
     }
 }

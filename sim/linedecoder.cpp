@@ -39,7 +39,9 @@ QVector<DecodedFrame> LineDecoder::flush(Stream stream)
     QVector<DecodedFrame> out;
     Input &in = input(stream);
     const bool replyDue = stream != Stream::Requests && state.request.kind != FrameKind::None;
-    if (in.garbage > 0 && replyDue) {
+    const bool noFrameStarts = in.garbage > 0
+        || (!in.buffer.isEmpty() && step(in.buffer.constData(), in.buffer.size(), stream, true).skip > 0);
+    if (replyDue && noFrameStarts) {
         in.garbage = 0;
         emitFrame(stream, decodeReplyBurst(in.buffer.constData(), in.buffer.size(), stream, state), &out);
         return out;
@@ -73,6 +75,7 @@ LineDecoder::Step LineDecoder::step(const char *bytes, int size, Stream stream, 
                 result.frame = cut.frame;
             else
                 result.skip = k;
+            result.cut = true;
             return result;
         }
         innerPending = innerPending || inner.status == DecodeStatus::NeedMore;
@@ -97,7 +100,8 @@ void LineDecoder::scan(Stream stream, bool complete, QVector<DecodedFrame> *out)
             continue;
         }
         emitGarbage(stream, out);
-        emitFrame(stream, s.frame, out);
+        // A reply cut short by the next leaves the request to that one.
+        emitFrame(stream, s.frame, out, !(s.cut && s.frame.isReply()));
     }
     if (complete || in.garbage > maxHeldGarbage)
         emitGarbage(stream, out);
@@ -115,7 +119,7 @@ void LineDecoder::emitGarbage(Stream stream, QVector<DecodedFrame> *out)
     emitFrame(stream, garbage, out);
 }
 
-void LineDecoder::emitFrame(Stream stream, DecodedFrame frame, QVector<DecodedFrame> *out)
+void LineDecoder::emitFrame(Stream stream, DecodedFrame frame, QVector<DecodedFrame> *out, bool advance)
 {
     Input &in = input(stream);
     const int size = frame.bytes.size();
@@ -124,7 +128,8 @@ void LineDecoder::emitFrame(Stream stream, DecodedFrame frame, QVector<DecodedFr
     frame.lastOffset = in.bufferOffset + size - 1;
     frame.firstTime = timeAt(in, frame.firstOffset);
     frame.lastTime = timeAt(in, frame.lastOffset);
-    state = advanceContext(state, frame);
+    if (advance)
+        state = advanceContext(state, frame);
 
     in.buffer.remove(0, size);
     in.bufferOffset += size;

@@ -35,13 +35,18 @@ private:
         int garbage = 0;          // bytes at the front of buffer that start no frame
         QVector<Chunk> chunks;    // arrival times of the bytes in buffer
     };
-    struct Step { int skip = 0; bool needMore = false; DecodedFrame frame; };
+    struct Step {
+        int skip = 0;            // bytes that start no frame
+        bool needMore = false;
+        bool cut = false;        // the frame was cut short by a good one that starts inside it
+        DecodedFrame frame;
+    };
 
     Input &input(Stream stream);
     Step step(const char *bytes, int size, Stream stream, bool complete) const;
     void scan(Stream stream, bool complete, QVector<DecodedFrame> *out);
     void emitGarbage(Stream stream, QVector<DecodedFrame> *out);
-    void emitFrame(Stream stream, DecodedFrame frame, QVector<DecodedFrame> *out);
+    void emitFrame(Stream stream, DecodedFrame frame, QVector<DecodedFrame> *out, bool advance = true);
     qint64 timeAt(const Input &in, qint64 offset) const;
 
     DecodeContext state;

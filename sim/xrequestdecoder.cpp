@@ -15,7 +15,7 @@ constexpr int inlineAt = 16;
 constexpr int endOfBlockAt = 18;
 constexpr int nextTypeAt = 19;
 constexpr int nextLengthAt = 20;
-constexpr int fieldsEnd = inlineAt + 2;   // a frame cut shorter shows too little to tell what it asks
+constexpr int fieldsEnd = lengthAt + 2;   // a frame cut shorter shows too little to tell what it asks
 constexpr int bitsPerByte = 8;
 constexpr int textDataAt = 2;
 

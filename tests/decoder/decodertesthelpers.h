@@ -44,6 +44,27 @@ inline QByteArray wordsLowFirst(std::initializer_list<quint16> words)
     return out;
 }
 
+inline QByteArray flipped(QByteArray bytes, int at, char mask = 0x10)
+{
+    bytes[at] = char(bytes[at] ^ mask);
+    return bytes;
+}
+
+inline QByteArray withByte(QByteArray bytes, int at, char value)
+{
+    bytes[at] = value;
+    return bytes;
+}
+
+// A frame whose block check is recomputed after a change.
+inline QByteArray rechecked(QByteArray bytes)
+{
+    bytes[bytes.size() - 1] = char(computeBcc(bytes.constData(), quint16(bytes.size() - 1)));
+    return bytes;
+}
+
+inline QByteArray withBadLast(const QByteArray &bytes) { return flipped(bytes, bytes.size() - 1); }
+
 // Feeds the whole of `bytes` to one stream and ends it.
 inline QVector<DecodedFrame> decodeAll(LineDecoder &line, Stream stream, const QByteArray &bytes)
 {
