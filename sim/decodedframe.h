@@ -80,10 +80,12 @@ struct DecodedFrame {
     bool isRequest() const;
     bool isReply() const;
     bool has(Problem p) const { return (problems & p) != 0; }
+    // Whole and with its checks good: what it says can be trusted.
     bool isClean() const { return !has(BadCheck) && !has(NoEndOfBlock) && !has(WrongLength); }
 };
 
-// "read %R1:8", "reply read %R1:8, 8 words", "ack", "garbage, 3 bytes: ...", problems after a colon.
+// "read %R1:8", "write %M5 = 1", "write %R11:3 (data)", "reply read %R1:8, 8 words", "ack",
+// "garbage, 3 bytes"; problems follow a colon: "reply read %R1:8: wrong length (31 expected)".
 QString frameLabel(const DecodedFrame &frame);
 // "attach", "read", "write-data", "reply-read", ...: a stable name for machine-readable output.
 QString kindName(FrameKind kind);

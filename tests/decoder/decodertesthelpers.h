@@ -13,14 +13,10 @@
 
 using namespace FrameDecode;
 
+// A request as the host gives it, with the ids that byte-sum frames carry.
 inline PlcVar plcVar(int memType, int address, int count, int direction = 0, const QByteArray &data = QByteArray())
 {
-    PlcVar v;
-    v.memType = memType;
-    v.address = address;
-    v.count = count;
-    v.direction = direction;
-    v.data = data;
+    PlcVar v = makeRequest(memType, address, count, direction, data);
     v.hostId0 = 1;
     v.deviceNo = 1;
     v.station = 1;
