@@ -138,6 +138,17 @@ TEST(LineDecoder, RequestsAndRepliesOfOneLink)
         EXPECT_EQ(labels(decodeAll(line, e.stream, e.bytes)), e.label);
 }
 
+// The text message is as long as its X-request announced; one cut short is shown so, and the
+// whole one sent again after it is found.
+TEST(LineDecoder, TextMessagesCutShort)
+{
+    LineDecoder line;
+    decodeAll(line, Stream::Requests, xR10x3);
+    EXPECT_EQ(labels(line.feed(Stream::Requests, textR10x3.left(6) + textR10x3, 0)),
+              "write %R11:3 (data): wrong length (14 expected) | write %R11:3 (data)");
+    EXPECT_EQ(labels(decodeAll(line, Stream::Requests, textR10x3.left(9))), "write %R11:3 (data): wrong length (14 expected)");
+}
+
 TEST(LineDecoder, OneReceiverHearsBothSides)
 {
     const QByteArray line = attach + SimWire::attachReply() + writeR10x3.left(24) + SimWire::ackReply()
@@ -155,6 +166,8 @@ TEST(LineDecoder, ByteSumRequestsAndTheirReplies)
     const QByteArray heard = read + SimWire::dataReply(QByteArray(8, '\0')) + write + SimWire::ackReply();
     EXPECT_EQ(labels(inPieces(Stream::Both, heard, {1})),
               "sum read %R1:4 | reply read %R1:4, 4 words | sum write %R5 = 0x0009 | ack");
+    EXPECT_EQ(labels(decodeAll(Stream::Requests, withBadLast(read) + write, RequestFraming::Sum)),
+              "sum read %R1:4: bad sum | sum write %R5 = 0x0009");
 }
 
 // What the simulator's faults do to its replies shows in the decode of both directions.
