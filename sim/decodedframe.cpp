@@ -106,8 +106,10 @@ QString problemText(const DecodedFrame &f)
     QStringList parts;
     if (f.has(BadStart))
         parts << QStringLiteral("bad start byte");
-    if (f.has(BadCheck))
-        parts << (f.framing == Framing::Sum && f.isRequest() ? QStringLiteral("bad sum") : QStringLiteral("bad block check"));
+    if (f.has(BadCheck)) {
+        const bool sum = f.framing == Framing::Sum && f.isRequest();
+        parts << (sum ? QStringLiteral("bad sum") : QStringLiteral("bad block check"));
+    }
     if (f.has(NoEndOfBlock))
         parts << QStringLiteral("no end of block");
     if (f.has(WrongLength))

@@ -25,7 +25,10 @@ std::vector<Placed> placed(const QVector<DecodedFrame> &frames)
     return out;
 }
 
-bool operator==(const Placed &a, const Placed &b) { return a.label == b.label && a.first == b.first && a.last == b.last; }
+bool operator==(const Placed &a, const Placed &b)
+{
+    return a.label == b.label && a.first == b.first && a.last == b.last;
+}
 void PrintTo(const Placed &p, std::ostream *os) { *os << p.label << " @" << p.first << ".." << p.last; }
 
 // Feeds `bytes` in pieces of the given sizes (cycled), then ends the stream.
@@ -146,7 +149,8 @@ TEST(LineDecoder, TextMessagesCutShort)
     decodeAll(line, Stream::Requests, xR10x3);
     EXPECT_EQ(labels(line.feed(Stream::Requests, textR10x3.left(6) + textR10x3, 0)),
               "write %R11:3 (data): wrong length (14 expected) | write %R11:3 (data)");
-    EXPECT_EQ(labels(decodeAll(line, Stream::Requests, textR10x3.left(9))), "write %R11:3 (data): wrong length (14 expected)");
+    EXPECT_EQ(labels(decodeAll(line, Stream::Requests, textR10x3.left(9))),
+              "write %R11:3 (data): wrong length (14 expected)");
 }
 
 TEST(LineDecoder, OneReceiverHearsBothSides)
@@ -173,17 +177,18 @@ TEST(LineDecoder, ByteSumRequestsAndTheirReplies)
 // What the simulator's faults do to its replies shows in the decode of both directions.
 TEST(LineDecoder, TheSimulatorsFaultsShowInTheDecode)
 {
-    struct Case { const char *what; FaultRates rates; QByteArray request; const char *problem; };
+    // problem: what the label must say; nullptr, any problem at all.
+    struct Case { const char *what; FaultRates rates; QByteArray request; bool replies; const char *problem; };
     FaultRates corrupt, truncate, drop, reject;
     corrupt.corrupt = 1;
     truncate.truncate = 1;
     drop.drop = 1;
     reject.rejectAttach = 1;
     const Case cases[] = {
-        {"corrupt", corrupt, readR0x10, nullptr},   // bad block check or bad start byte, wherever it hits
-        {"truncate", truncate, readR0x10, "wrong length"},
-        {"reject the attach", reject, attach, "rejected"},
-        {"drop", drop, readR0x10, ""},
+        {"corrupt", corrupt, readR0x10, true, nullptr},   // bad block check or bad start byte, wherever it hits
+        {"truncate", truncate, readR0x10, true, "wrong length"},
+        {"reject the attach", reject, attach, true, "rejected"},
+        {"drop", drop, readR0x10, false, nullptr},
     };
     for (const Case &c : cases) {
         for (quint32 seed = 1; seed <= 40; ++seed) {
@@ -197,17 +202,15 @@ TEST(LineDecoder, TheSimulatorsFaultsShowInTheDecode)
             for (const SimReply &r : sim.feed(c.request))
                 reply += r.bytes;
             const QVector<DecodedFrame> frames = decodeAll(line, Stream::Replies, reply);
-            if (c.problem && !*c.problem) {
+            if (!c.replies) {
                 EXPECT_TRUE(frames.isEmpty()) << c.what;
                 continue;
             }
             ASSERT_EQ(frames.size(), 1) << c.what << " seed " << seed << ": " << labels(frames);
             EXPECT_TRUE(frames[0].isReply()) << c.what;
             const QString problems = problemText(frames[0]);
-            if (c.problem)
-                EXPECT_TRUE(problems.contains(QLatin1String(c.problem))) << c.what << " seed " << seed << ": " << label(frames[0]);
-            else
-                EXPECT_FALSE(problems.isEmpty()) << c.what << " seed " << seed << ": " << label(frames[0]);
+            const bool shown = c.problem ? problems.contains(QLatin1String(c.problem)) : !problems.isEmpty();
+            EXPECT_TRUE(shown) << c.what << " seed " << seed << ": " << label(frames[0]);
         }
     }
 }
@@ -238,7 +241,8 @@ TEST(LineDecoder, NoiseNeverCrashesAndTheLineRecovers)
                 covered += f.bytes.size();
             // Every byte is in exactly one frame, garbage included.
             EXPECT_EQ(covered, fed);
-            const QByteArray good = framing == RequestFraming::Sum ? buildSumReadFrame(plcVar(MemR, 0, 10))[0].bytes : readR0x10;
+            const QByteArray good =
+                framing == RequestFraming::Sum ? buildSumReadFrame(plcVar(MemR, 0, 10))[0].bytes : readR0x10;
             if (stream != Stream::Replies) {
                 const QVector<DecodedFrame> frames = decodeAll(line, stream, good);
                 ASSERT_EQ(frames.size(), 1);

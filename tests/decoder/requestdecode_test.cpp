@@ -108,7 +108,15 @@ TEST(RequestDecode, EveryMemoryTypeReadAndWritten)
 
 TEST(RequestDecode, SumFramesOfTheDriver)
 {
-    struct Case { const char *what; QVector<SendFrame> frames; const char *label; int memType; qint64 address; int count; QByteArray data; };
+    struct Case {
+        const char *what;
+        QVector<SendFrame> frames;
+        const char *label;
+        int memType;
+        qint64 address;
+        int count;
+        QByteArray data;
+    };
     QByteArray manyWords;
     for (int i = 0; i < 123; ++i)
         manyWords += wordsLowFirst({quint16(i)});
