@@ -39,7 +39,7 @@ int trailerLength(const Input &in, int minLength, int maxLength, bool attachToo)
     // One pass: r is the block check of the first i bytes.
     quint8 r = 0;
     const int end = std::min(in.size, maxLength);
-    for (int i = 0; i + 1 <= end; ++i) {
+    for (int i = 0; i < end; ++i) {
         const int length = i + 1;
         if (length >= minLength && length >= trailerFromEnd
             && in.bytes[length - trailerFromEnd] == SimWire::etb) {
@@ -57,10 +57,10 @@ int trailerLength(const Input &in, int minLength, int maxLength, bool attachToo)
 DecodeResult trailerFrame(const Input &in, int length, int maxLength, DecodedFrame frame)
 {
     if (length < 0) {
-        if (!in.complete && in.size < maxLength)
-            return needMore();
-        if (!in.complete)
+        if (in.size >= maxLength)
             return DecodeResult();   // no trailer where there must be one: not a frame
+        if (!in.complete)
+            return needMore();
         length = in.size;            // the burst ended without one: judge what came
     }
     frame.stream = in.stream;
