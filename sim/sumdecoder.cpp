@@ -1,0 +1,145 @@
+// Byte-sum framed requests: big-endian fields, the 8-bit sum of all before it last.
+#include "framedecoderparts.h"
+
+#include "areaaddress.h"
+
+namespace FrameDecode {
+namespace Parts {
+
+namespace {
+
+// Offsets in a byte-sum frame.
+constexpr int lengthAt = 0;
+constexpr int hostIdAt = 1;
+constexpr int directionAt = 2;
+constexpr int deviceAt = 3;
+constexpr int stationAt = 4;
+constexpr int memTypeAt = 5;
+constexpr int addressAt = 7;
+constexpr int countAt = 11;
+constexpr int param1At = 13;
+constexpr int param2At = 17;
+constexpr int readFrameLength = SimWire::sumHeaderLength + 1;
+constexpr int lengthWrap = 256;       // the length byte carries the length modulo 256
+constexpr int lastMemType = 11;
+constexpr int bitsPerByte = 8;
+
+enum class Plausible { Yes, No, Unknown };
+
+quint32 be(const Input &in, int at, int width)
+{
+    quint32 value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | byteAt(in, at + i);
+    return value;
+}
+
+// Rejects a start as soon as the bytes that show it are in, so garbage costs one byte at a time
+// and never holds up a good frame behind it: a direction of read or write, a read 22 bytes
+// long, a memory type code of an area.
+Plausible plausibleStart(const Input &in)
+{
+    if (in.size < directionAt + 1)
+        return Plausible::Unknown;
+    const int direction = byteAt(in, directionAt);
+    if (direction > 1 || (direction == 0 && byteAt(in, lengthAt) != readFrameLength))
+        return Plausible::No;
+    if (in.size < memTypeAt + 2)
+        return Plausible::Unknown;
+    if (be(in, memTypeAt, 2) > lastMemType)
+        return Plausible::No;
+    return in.size < SimWire::sumHeaderLength ? Plausible::Unknown : Plausible::Yes;
+}
+
+// The length byte wraps above 255; the count says how much data must at least follow.
+int frameLength(const Input &in)
+{
+    if (byteAt(in, directionAt) == 0)
+        return readFrameLength;
+    const int count = int(be(in, countAt, 2));
+    const int needed = readFrameLength + (isBitArea(int(be(in, memTypeAt, 2))) ? count : 2 * count);
+    int length = byteAt(in, lengthAt);
+    while (length < needed)
+        length += lengthWrap;
+    return length;
+}
+
+void decodeRead(DecodedFrame *f)
+{
+    f->kind = FrameKind::Read;
+    if (isBitArea(f->memType)) {
+        // Whole bytes of bit memory, from the byte that holds bit `address`.
+        f->address = (f->wireOffset / bitsPerByte) * bitsPerByte + 1;
+        f->count = f->wireLength * bitsPerByte;
+        f->replyDataLength = f->wireLength;
+    } else {
+        f->address = f->wireOffset + 1;
+        f->count = f->wireLength;
+        f->replyDataLength = 2 * f->wireLength;
+    }
+    f->replyLength = SimWire::ackLength + f->replyDataLength;
+}
+
+void decodeWrite(DecodedFrame *f)
+{
+    f->kind = FrameKind::Write;
+    f->address = f->wireOffset + 1;
+    f->count = f->wireLength;
+    f->replyLength = SimWire::ackLength;
+    const int end = f->bytes.size() - (f->has(WrongLength) ? 0 : 1);
+    f->data = f->bytes.mid(SimWire::sumHeaderLength, end - SimWire::sumHeaderLength);
+    if (isBitArea(f->memType)) {
+        for (char &bit : f->data)
+            bit = bit == 1 ? 1 : 0;   // one byte per bit; only 1 sets it
+    }
+}
+
+void decodeFields(const Input &in, DecodedFrame *f)
+{
+    f->framing = Framing::Sum;
+    f->hostId0 = byteAt(in, hostIdAt);
+    f->deviceNo = byteAt(in, deviceAt);
+    f->station = byteAt(in, stationAt);
+    f->memType = int(be(in, memTypeAt, 2));
+    f->wireOffset = be(in, addressAt, 4);
+    f->wireLength = int(be(in, countAt, 2));
+    f->param1 = be(in, param1At, 4);
+    f->param2 = be(in, param2At, 4);
+    if (byteAt(in, directionAt) == 0)
+        decodeRead(f);
+    else
+        decodeWrite(f);
+}
+
+void judgeSum(DecodedFrame *f)
+{
+    const QByteArray &b = f->bytes;
+    const bool good = SimWire::byteSum(b.constData(), b.size() - 1) == quint8(b.at(b.size() - 1));
+    f->check = good ? CheckState::Good : CheckState::Bad;
+    if (!good)
+        f->problems |= BadCheck;
+}
+
+} // namespace
+
+DecodeResult decodeSum(const Input &in)
+{
+    switch (plausibleStart(in)) {
+    case Plausible::No:
+        return DecodeResult();
+    case Plausible::Unknown:
+        return in.complete ? DecodeResult() : needMore();   // too short to show its fields
+    case Plausible::Yes:
+        break;
+    }
+    DecodedFrame f;
+    if (!takeFrame(in, frameLength(in), &f))
+        return needMore();
+    if (!f.has(WrongLength))
+        judgeSum(&f);
+    decodeFields(in, &f);
+    return frameResult(f);
+}
+
+} // namespace Parts
+} // namespace FrameDecode

@@ -1,0 +1,159 @@
+// X-requests and text-buffer messages, read with the simulator's selector tables.
+#include "framedecoderparts.h"
+
+namespace FrameDecode {
+namespace Parts {
+
+namespace {
+
+// Offsets in an X-request.
+constexpr int codeAt = 10;
+constexpr int selectorAt = 11;
+constexpr int offsetAt = 12;
+constexpr int lengthAt = 14;
+constexpr int inlineAt = 16;
+constexpr int endOfBlockAt = 18;
+constexpr int nextTypeAt = 19;
+constexpr int nextLengthAt = 20;
+constexpr int fieldsEnd = lengthAt + 2;   // a frame cut shorter shows too little to tell what it asks
+constexpr int bitsPerByte = 8;
+constexpr int textDataAt = 2;
+
+int le16(const QByteArray &b, int i) { return quint8(b.at(i)) | (quint8(b.at(i + 1)) << 8); }
+
+void decodeRead(DecodedFrame *f)
+{
+    const int bitMemType = SimWire::byteReadMemType(quint8(f->selector));
+    const int wordMemType = SimWire::wordMemType(quint8(f->selector));
+    if (bitMemType >= 0) {
+        // Bit memory is read by whole bytes of eight bits.
+        f->memType = bitMemType;
+        f->address = f->wireOffset * bitsPerByte + 1;
+        f->count = f->wireLength * bitsPerByte;
+        f->replyDataLength = f->wireLength;
+    } else if (wordMemType >= 0) {
+        f->memType = wordMemType;
+        f->address = f->wireOffset + 1;
+        f->count = f->wireLength;
+        f->replyDataLength = 2 * f->wireLength;
+    } else {
+        f->kind = FrameKind::UnknownRequest;
+        return;
+    }
+    f->kind = FrameKind::Read;
+    f->replyLength = SimWire::ackLength + f->replyDataLength;
+}
+
+void decodeWordWrite(const QByteArray &b, DecodedFrame *f)
+{
+    f->count = f->wireLength;
+    if (b.at(nextTypeAt) == 'T') {
+        const int announced = quint8(b.at(nextLengthAt));
+        f->textLength = announced >= textOverhead ? announced : 0;
+        if (f->count < 1 || f->count > SimWire::maxTextWords || announced != 2 * f->count + textOverhead
+            || b.at(nextLengthAt + 1) != 0)
+            f->problems |= Malformed;
+        return;
+    }
+    f->data = b.mid(inlineAt, 2);
+    if (f->count != 1 || b.at(nextTypeAt) != 0)
+        f->problems |= Malformed;
+}
+
+void decodeWrite(const QByteArray &b, DecodedFrame *f)
+{
+    const int bitMemType = SimWire::bitWriteMemType(quint8(f->selector));
+    const int wordMemType = SimWire::wordMemType(quint8(f->selector));
+    if (bitMemType < 0 && wordMemType < 0) {
+        f->kind = FrameKind::UnknownRequest;
+        return;
+    }
+    f->kind = FrameKind::Write;
+    f->replyLength = SimWire::ackLength;
+    f->address = f->wireOffset + 1;
+    if (wordMemType >= 0) {
+        f->memType = wordMemType;
+        decodeWordWrite(b, f);
+        return;
+    }
+    // One bit, on for any value but 0x00.
+    f->memType = bitMemType;
+    f->count = 1;
+    f->data = QByteArray(1, b.at(inlineAt) != 0 ? 1 : 0);
+    if (f->wireLength != 1)
+        f->problems |= Malformed;
+}
+
+void decodeFields(const QByteArray &b, DecodedFrame *f)
+{
+    f->requestCode = quint8(b.at(codeAt));
+    f->selector = quint8(b.at(selectorAt));
+    f->wireOffset = le16(b, offsetAt);
+    f->wireLength = le16(b, lengthAt);
+    switch (f->requestCode) {
+    case SimWire::CodeAttach:
+        f->kind = FrameKind::Attach;
+        f->replyLength = SimWire::attachReplyLength;
+        break;
+    case SimWire::CodeRead:
+        decodeRead(f);
+        break;
+    case SimWire::CodeWrite:
+        decodeWrite(b, f);
+        break;
+    default:
+        f->kind = FrameKind::UnknownRequest;   // a PLC gives no reply
+        break;
+    }
+}
+
+} // namespace
+
+DecodeResult decodeXRequest(const Input &in)
+{
+    DecodedFrame f;
+    if (!takeFrame(in, SimWire::xRequestLength, &f))
+        return needMore();
+    f.kind = FrameKind::UnknownRequest;
+    if (!f.has(WrongLength))
+        judgeBlockCheck(&f);
+    if (f.bytes.size() < fieldsEnd)
+        return frameResult(f);
+    const QByteArray whole = f.bytes.leftJustified(SimWire::xRequestLength, '\0');
+    decodeFields(whole, &f);
+    if (f.bytes.size() > endOfBlockAt && f.bytes.at(endOfBlockAt) != SimWire::etb)
+        f.problems |= NoEndOfBlock;
+    return frameResult(f);
+}
+
+DecodeResult decodeText(const Input &in)
+{
+    const DecodedFrame &write = in.context.announcing;
+    DecodedFrame f;
+    f.kind = FrameKind::WriteData;
+    f.replyLength = SimWire::ackLength;
+    if (write.kind == FrameKind::None) {
+        // Its length is not known: look for where its trailer is.
+        f.problems |= Unannounced;
+        const int length = trailerLength(in, textOverhead, longestText, false);
+        DecodeResult result = trailerFrame(in, length, longestText, f);
+        if (result.status == DecodeStatus::Frame)
+            result.frame.data = result.frame.bytes.mid(textDataAt, result.frame.bytes.size() - textOverhead);
+        return result;
+    }
+    if (!takeFrame(in, write.textLength, &f))
+        return needMore();
+    if (!f.has(WrongLength))
+        judgeBlockCheck(&f);
+    f.memType = write.memType;
+    f.address = write.address;
+    f.count = write.count;
+    f.data = f.bytes.mid(textDataAt, qMin(f.bytes.size(), write.textLength - trailerFromEnd) - textDataAt);
+    const int endOfBlock = write.textLength - trailerFromEnd;
+    if (f.bytes.size() > endOfBlock && f.bytes.at(endOfBlock) != SimWire::etb)
+        f.problems |= NoEndOfBlock;
+    return frameResult(f);
+}
+
+} // namespace Parts
+} // namespace FrameDecode
