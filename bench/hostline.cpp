@@ -9,6 +9,8 @@
 #include <QtCore/QMutex>
 #include <QtCore/QWaitCondition>
 
+#include <atomic>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <termios.h>
@@ -209,6 +211,13 @@ bool runPaced(const DriverApi &api, const QVector<AreaRange> &reads, int baud, i
     HostSession session(api, sessionOptions(device, baud));
     session.configure();
     out->blocks = session.setReadList(reads);
+    // The communication thread's CPU time as of its latest exchange.
+    std::atomic<long long> cpuNs{0};
+    session.setExchangeObserver([&](const ExchangeRecord &) {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        cpuNs = t.tv_sec * 1000000000LL + t.tv_nsec;
+    });
     QString error;
     if (!session.start(&error)) {
         std::fprintf(stderr, "linebench: %s\n", error.toLocal8Bit().constData());
@@ -217,10 +226,12 @@ bool runPaced(const DriverApi &api, const QVector<AreaRange> &reads, int baud, i
     const int waitMs = 120000;
     const quint64 first = session.waitForCycle(0, waitMs);
     const SessionStats before = session.stats();
+    const long long cpuBefore = cpuNs;
     quint64 now = first;
     while (now < first + quint64(cycles) && session.isRunning())
         now = session.waitForCycle(now, waitMs);
     const SessionStats after = session.stats();
+    const long long cpuAfter = cpuNs;
     session.stop();
     sim->stop();
     out->cycles = after.readCycles - before.readCycles;
@@ -228,5 +239,8 @@ bool runPaced(const DriverApi &api, const QVector<AreaRange> &reads, int baud, i
         return false;
     out->cycleMs = (after.cycleMsTotal - before.cycleMsTotal) / double(out->cycles);
     out->lineMs = (after.cycleLineMsTotal - before.cycleLineMsTotal) / double(out->cycles);
+    const double exchanges = double(after.exchanges - before.exchanges);
+    out->exchanges = exchanges / double(out->cycles);
+    out->hostCpuUs = exchanges > 0 ? double(cpuAfter - cpuBefore) / 1e3 / exchanges : 0;
     return after.retries == before.retries && after.giveUps() == 0;
 }

@@ -32,6 +32,8 @@ struct PacedFigures {
     quint64 cycles = 0;       // measured cycles, the first (with the attach) left out
     double cycleMs = 0;       // achieved, per cycle
     double lineMs = 0;        // the cycle's bytes at the baud rate, 11 bits a byte
+    double exchanges = 0;     // per cycle
+    double hostCpuUs = 0;     // CPU of the session's communication thread, per exchange
 };
 
 // Read cycles through the host's session against the simulator pacing its

@@ -178,8 +178,8 @@ int pacing(const DriverApi &api, int cycles)
     };
     // The scattered screen's cycle is some seconds long at 19200 baud.
     const Screen screens[] = {{"demo", &demo, cycles}, {"scattered-200", &scattered, std::max(2, cycles / 10)}};
-    std::printf("%-14s %7s %7s %7s %12s %12s %12s\n", "screen", "baud", "blocks", "cycles", "cycle ms",
-                "line ms", "utilisation");
+    std::printf("%-14s %7s %7s %7s %10s %10s %12s %14s\n", "screen", "baud", "blocks", "cycles", "cycle ms",
+                "line ms", "utilisation", "host cpu us/ex");
     bool allGood = true;
     for (const Screen &s : screens) {
         for (int baud : {19200, 115200}) {
@@ -187,9 +187,10 @@ int pacing(const DriverApi &api, int cycles)
             const int c = baud == 19200 ? s.cycles19200 : 3 * s.cycles19200;
             const bool ok = runPaced(api, *s.reads, baud, c, &f);
             allGood &= ok;
-            std::printf("%-14s %7d %7d %7llu %12.2f %12.2f %11.1f%%%s\n", s.name, baud, f.blocks,
+            std::printf("%-14s %7d %7d %7llu %10.2f %10.2f %11.1f%% %14.1f%s\n", s.name, baud, f.blocks,
                         static_cast<unsigned long long>(f.cycles), f.cycleMs, f.lineMs,
-                        f.cycleMs > 0 ? 100.0 * f.lineMs / f.cycleMs : 0.0, ok ? "" : "  (retries or failures)");
+                        f.cycleMs > 0 ? 100.0 * f.lineMs / f.cycleMs : 0.0, f.hostCpuUs,
+                        ok ? "" : "  (retries or failures)");
         }
     }
     return allGood ? 0 : 1;

@@ -63,18 +63,19 @@ void MasterClock::begin()
     readingCost();
     if (!threadIoCalls(&readStart, &writeStart))
         readStart = writeStart = -1;
-    mark(label, "begin");
     wallStart = microseconds(CLOCK_MONOTONIC);
     cpuStart = microseconds(CLOCK_THREAD_CPUTIME_ID);
+    // Inside the timing (a microsecond a run) so that the clock reads stay outside the count.
+    mark(label, "begin");
 }
 
 Span MasterClock::end(int transactions)
 {
+    mark(label, "end");
     Span s;
     s.cpuUs = microseconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
     s.wallUs = microseconds(CLOCK_MONOTONIC) - wallStart;
     s.transactions = transactions;
-    mark(label, "end");
     long long reads = 0;
     long long writes = 0;
     if (readStart >= 0 && threadIoCalls(&reads, &writes)) {
