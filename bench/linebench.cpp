@@ -1,5 +1,5 @@
 // End to end over pseudo-terminals, master CPU and wall time per transaction:
-//   linebench compare [--rounds R] [--n N]   ours beside libmodbus and the floor, interleaved
+//   linebench compare [--rounds R] [--n N] [--only KIND]   ours beside libmodbus and the floor, interleaved
 //   linebench pacing [--cycles C]            line utilisation with the simulator's pacing
 // System calls are counted from outside: scripts/bench runs `compare` under
 // strace and counts the master thread's calls between the marks of measure.h.
@@ -89,7 +89,7 @@ bool available(const std::string &name)
     return true;
 }
 
-int compare(const DriverApi &api, int rounds, int n)
+int compare(const DriverApi &api, int rounds, int n, const QString &only)
 {
     std::printf("# %d interleaved rounds of %d transactions per kind; per transaction, median of the rounds\n",
                 rounds, n);
@@ -100,7 +100,7 @@ int compare(const DriverApi &api, int rounds, int n)
     std::mt19937 shuffle(1);
     std::vector<std::string> order;
     for (const Kind &k : kinds)
-        if (available(k.name))
+        if (available(k.name) && (only.isEmpty() || only == QLatin1String(k.name)))
             order.push_back(k.name);
     bool allGood = true;
     for (int r = 0; r < rounds; ++r) {
@@ -204,7 +204,7 @@ int main(int argc, char *argv[])
     const QStringList args = QCoreApplication::arguments();
     const QString mode = args.size() > 1 ? args.at(1) : QString();
     if (mode != QLatin1String("compare") && mode != QLatin1String("pacing")) {
-        std::fputs("usage: linebench compare [--rounds R] [--n N] | pacing [--cycles C]\n", stderr);
+        std::fputs("usage: linebench compare [--rounds R] [--n N] [--only KIND] | pacing [--cycles C]\n", stderr);
         return 2;
     }
     DriverLibrary library;
@@ -215,6 +215,11 @@ int main(int argc, char *argv[])
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (mode == QLatin1String("compare"))
-        return compare(library.api(), intOption(args, "--rounds", 5), intOption(args, "--n", 1000));
+    {
+        // --only KIND runs one kind, e.g. under a profiler.
+        const int at = args.indexOf(QStringLiteral("--only"));
+        const QString only = at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+        return compare(library.api(), intOption(args, "--rounds", 5), intOption(args, "--n", 1000), only);
+    }
     return pacing(library.api(), intOption(args, "--cycles", 20));
 }
