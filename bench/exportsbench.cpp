@@ -70,6 +70,15 @@ ReadItem readItem(int memType, int address, int count)
     return item;
 }
 
+// Makes one screen variable the whole read plan. The driver copies what it
+// keeps, so the item may go once the plan is made.
+void planOnly(int memType, int address, int count)
+{
+    std::vector<ReadItem> items{readItem(memType, address, count)};
+    QList<ReadItem *> list = pointersTo(items);
+    ReCreatReadVarList(&list);
+}
+
 // Hands the driver `info` and leaves it attached, with nothing in flight,
 // nothing queued, an empty read plan and a last exchange that succeeded.
 void resetDriver(ComInfo &info)
@@ -91,9 +100,7 @@ void resetDriver(ComInfo &info)
             DataCom(nullptr, 0);
         }
     }
-    std::vector<ReadItem> one{readItem(MemR, 1, 1)};
-    QList<ReadItem *> list = pointersTo(one);
-    ReCreatReadVarList(&list);
+    planOnly(MemR, 1, 1);
     exchangeOnce(info);
     ReCreatReadVarList(&none);
     info.retryLimit = retries;
@@ -110,9 +117,7 @@ void reportAllocations(benchmark::State &state, const AllocCount &count, const c
 void runReadExchanges(benchmark::State &state, ComInfo &info, int words)
 {
     resetDriver(info);
-    std::vector<ReadItem> items{readItem(MemR, 1, words)};
-    QList<ReadItem *> list = pointersTo(items);
-    ReCreatReadVarList(&list);
+    planOnly(MemR, 1, words);
     SendFrame *first = ComCommunication();
     if (!first) {
         state.SkipWithError("no read frame");
@@ -193,9 +198,7 @@ void waitingFrame(benchmark::State &state)
 {
     ComInfo &info = freshLink(32);
     resetDriver(info);
-    std::vector<ReadItem> items{readItem(MemR, 1, 10)};
-    QList<ReadItem *> list = pointersTo(items);
-    ReCreatReadVarList(&list);
+    planOnly(MemR, 1, 10);
     const SendFrame *first = ComCommunication();
     bool same = true;
     const AllocMeter meter;
@@ -278,21 +281,23 @@ void setRegisterData1000(benchmark::State &state)
 }
 BENCHMARK(setRegisterData1000)->Unit(benchmark::kMicrosecond);
 
-void fillWriteQueue(int n)
+// A reset driver with n one-word writes queued, each for its own target.
+ComInfo &withQueuedWrites(int n)
 {
+    ComInfo &info = freshLink(32);
+    resetDriver(info);
     for (int i = 0; i < n; ++i) {
         PlcVar w = writeRequest(MemR, 100 + 2 * i, 1);
         AddListWriteVar(&w, 0);
     }
+    return info;
 }
 
 // A write for the target of the last of 1,000 queued writes: the whole queue
 // is searched before it takes that entry's place.
 void addListWriteVarReplace(benchmark::State &state)
 {
-    ComInfo &info = freshLink(32);
-    resetDriver(info);
-    fillWriteQueue(1000);
+    ComInfo &info = withQueuedWrites(1000);
     PlcVar w = writeRequest(MemR, 100 + 2 * 999, 1);
     int size = 0;
     const AllocMeter meter;
@@ -308,9 +313,7 @@ BENCHMARK(addListWriteVarReplace);
 // write is sent and answered so that the queue stays at 1,000.
 void addListWriteVarAppend(benchmark::State &state)
 {
-    ComInfo &info = freshLink(32);
-    resetDriver(info);
-    fillWriteQueue(1000);
+    ComInfo &info = withQueuedWrites(1000);
     int next = 0;
     int size = 0;
     AllocCount allocs;
@@ -354,9 +357,7 @@ void getRegisterData64Busy(benchmark::State &state)
 {
     ComInfo &info = freshLink(64);
     resetDriver(info);
-    std::vector<ReadItem> items{readItem(MemR, 1, 64)};
-    QList<ReadItem *> list = pointersTo(items);
-    ReCreatReadVarList(&list);
+    planOnly(MemR, 1, 64);
     SendFrame *first = ComCommunication();
     QByteArray reply = goodReply(*first);
     std::atomic<bool> stop{false};

@@ -44,6 +44,15 @@ std::unique_ptr<EmbeddedSimulator> startSimulator(int pacingBaud, QString *devic
     return sim;
 }
 
+bool startSession(HostSession &session)
+{
+    QString error;
+    if (session.start(&error))
+        return true;
+    std::fprintf(stderr, "linebench: %s\n", error.toLocal8Bit().constData());
+    return false;
+}
+
 // The driver keeps the record's address: one for the process.
 ComInfo &lineRecord()
 {
@@ -141,7 +150,6 @@ bool runDriverRaw(const DriverApi &api, const char *kind, const QVector<AreaRang
     tcgetattr(fd, &raw);
     cfmakeraw(&raw);
     tcsetattr(fd, TCSANOW, &raw);
-    QByteArray buffer;
     const bool ok = runExchanges(api, kind, reads, warmup, transactions, [&](const SendFrame &frame) {
         QByteArray reply;
         if (frame.replyLength > 0 && writeExactly(fd, frame.bytes.constData(), frame.sendLength)) {
@@ -187,11 +195,8 @@ bool runHostSession(const DriverApi &api, const char *kind, const QVector<AreaRa
             finished.wakeAll();
         }
     });
-    QString error;
-    if (!session.start(&error)) {
-        std::fprintf(stderr, "linebench: %s\n", error.toLocal8Bit().constData());
+    if (!startSession(session))
         return false;
-    }
     {
         QMutexLocker lock(&mutex);
         while (!done && session.isRunning())
@@ -218,11 +223,8 @@ bool runPaced(const DriverApi &api, const QVector<AreaRange> &reads, int baud, i
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         cpuNs = t.tv_sec * 1000000000LL + t.tv_nsec;
     });
-    QString error;
-    if (!session.start(&error)) {
-        std::fprintf(stderr, "linebench: %s\n", error.toLocal8Bit().constData());
+    if (!startSession(session))
         return false;
-    }
     const int waitMs = 120000;
     const quint64 first = session.waitForCycle(0, waitMs);
     const SessionStats before = session.stats();
