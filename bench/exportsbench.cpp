@@ -12,11 +12,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <random>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// SNPX_BENCH_ITERATIONS fixes every benchmark's iteration count, so that
+// instruction counts under callgrind divide by a known number.
+void fixedIterations(benchmark::internal::Benchmark *b)
+{
+    const char *text = std::getenv("SNPX_BENCH_ITERATIONS");
+    const long n = text ? std::strtol(text, nullptr, 10) : 0;
+    if (n > 0)
+        b->Iterations(n);
+}
 
 // The driver keeps the record's address for good: one record for the process.
 ComInfo &linkRecord()
@@ -140,13 +151,13 @@ void exchangeRead(benchmark::State &state)
     const int words = int(state.range(0));
     runReadExchanges(state, freshLink(std::max(words, 32)), words);
 }
-BENCHMARK(exchangeRead)->ArgName("words")->Arg(10)->Arg(64);
+BENCHMARK(exchangeRead)->ArgName("words")->Arg(10)->Arg(64)->Apply(fixedIterations);
 
 void exchangeSumRead(benchmark::State &state)
 {
     runReadExchanges(state, freshLink(32, true), 10);
 }
-BENCHMARK(exchangeSumRead);
+BENCHMARK(exchangeSumRead)->Apply(fixedIterations);
 
 PlcVar writeRequest(int memType, int address, int count)
 {
@@ -191,7 +202,8 @@ void exchangeWrite(benchmark::State &state)
     reportAllocations(state, meter.now());
     state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(exchangeWrite)->ArgNames({"memType", "count"})->Args({MemR, 1})->Args({MemR, 64})->Args({MemM, 1});
+BENCHMARK(exchangeWrite)
+    ->ArgNames({"memType", "count"})->Args({MemR, 1})->Args({MemR, 64})->Args({MemM, 1})->Apply(fixedIterations);
 
 // ComCommunication while its frame waits for a reply: it returns the same frame.
 void waitingFrame(benchmark::State &state)
@@ -209,7 +221,7 @@ void waitingFrame(benchmark::State &state)
         state.SkipWithError("the waiting frame changed");
     exchangeOnce(info);
 }
-BENCHMARK(waitingFrame);
+BENCHMARK(waitingFrame)->Apply(fixedIterations);
 
 enum class ItemOrder { InOrder, Shuffled, Random };
 
@@ -256,11 +268,11 @@ void planFromScreen(benchmark::State &state, ItemOrder order)
     ReCreatReadVarList(&none);
 }
 BENCHMARK_CAPTURE(planFromScreen, inOrder, ItemOrder::InOrder)
-    ->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMicrosecond)->Complexity();
+    ->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMicrosecond)->Complexity()->Apply(fixedIterations);
 BENCHMARK_CAPTURE(planFromScreen, shuffled, ItemOrder::Shuffled)
-    ->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMicrosecond)->Complexity();
+    ->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMicrosecond)->Complexity()->Apply(fixedIterations);
 BENCHMARK_CAPTURE(planFromScreen, random, ItemOrder::Random)
-    ->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMicrosecond)->Complexity();
+    ->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMicrosecond)->Complexity()->Apply(fixedIterations);
 
 // A screen sets 1,000 %R words: write mode 2 cuts them into queued writes of
 // one block each. Repeated, the pieces replace their queued twins.
@@ -279,7 +291,7 @@ void setRegisterData1000(benchmark::State &state)
     state.counters["queued"] = queued;
     resetDriver(info);
 }
-BENCHMARK(setRegisterData1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(setRegisterData1000)->Unit(benchmark::kMicrosecond)->Apply(fixedIterations);
 
 // A reset driver with n one-word writes queued, each for its own target.
 ComInfo &withQueuedWrites(int n)
@@ -307,7 +319,7 @@ void addListWriteVarReplace(benchmark::State &state)
     state.counters["queue"] = size;
     resetDriver(info);
 }
-BENCHMARK(addListWriteVarReplace);
+BENCHMARK(addListWriteVarReplace)->Apply(fixedIterations);
 
 // A write for a new target onto 1,000 queued ones; outside the timing one
 // write is sent and answered so that the queue stays at 1,000.
@@ -333,7 +345,7 @@ void addListWriteVarAppend(benchmark::State &state)
     state.counters["queue"] = size;
     resetDriver(info);
 }
-BENCHMARK(addListWriteVarAppend);
+BENCHMARK(addListWriteVarAppend)->Apply(fixedIterations);
 
 void getRegisterData64(benchmark::State &state)
 {
@@ -349,7 +361,7 @@ void getRegisterData64(benchmark::State &state)
     if (ok != int(state.iterations()))
         state.SkipWithError("GetRegisterData refused");
 }
-BENCHMARK(getRegisterData64);
+BENCHMARK(getRegisterData64)->Apply(fixedIterations);
 
 // The same while a communication thread runs 64-word read exchanges of the
 // same words flat out, storing into the image under the lock that the reads take.
