@@ -1,29 +1,14 @@
-// Costs of the driver's work per exchange and per host call, without a line.
+// The pure layers alone: the block check, frame builders and the planner.
+// What a host meets through the exports is in exportsbench.cpp.
 #include "bcc.h"
 #include "frames.h"
 #include "readplanner.h"
-#include "vantrel.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <vector>
 
 namespace {
-
-QByteArray goodReply(const SendFrame &frame)
-{
-    if (frame.replyLength == 24 && frame.bytes[10] == 0) {
-        QByteArray r(24, '\0');
-        r[0] = 0x1B;
-        r[23] = 0x69;
-        return r;
-    }
-    QByteArray r(frame.replyLength, '\x5A');
-    r[0] = 0x1B;
-    r[r.size() - 1] = char(computeBcc(r.constData(), quint16(r.size() - 1)));
-    return r;
-}
 
 std::vector<ReadItem> screenItems(int n)
 {
@@ -81,41 +66,5 @@ static void planScreen(benchmark::State &state)
         benchmark::DoNotOptimize(planReadBlocks(list, settings));
 }
 BENCHMARK(planScreen)->Arg(100)->Arg(1000);
-
-// One exchange of a cyclic read: choose and build, then judge and store the reply.
-static void pollExchange(benchmark::State &state)
-{
-    auto driver = std::make_unique<Vantrel>();
-    ComInfo info{};
-    info.blockSize = int(state.range(0));
-    info.retryLimit = 2;
-    info.localDevice = 1;
-    driver->setComInfo(&info);
-    std::vector<ReadItem> items = screenItems(200);
-    QList<ReadItem *> list;
-    for (ReadItem &i : items)
-        list << &i;
-    driver->reCreatReadVarList(&list);
-    QByteArray reply;
-    for (auto _ : state) {
-        SendFrame *frame = driver->comCommunication();
-        reply = goodReply(*frame);
-        benchmark::DoNotOptimize(driver->dataCom(&reply, reply.size()));
-    }
-}
-BENCHMARK(pollExchange)->Arg(8)->Arg(64);
-
-// A screen reading 100 words while the line runs.
-static void getRegisterWords(benchmark::State &state)
-{
-    auto driver = std::make_unique<Vantrel>();
-    ComInfo info{};
-    driver->setComInfo(&info);
-    QByteArray values;
-    const QString address = QStringLiteral("1");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(driver->getRegisterData(MemR, address, &values, 100));
-}
-BENCHMARK(getRegisterWords);
 
 BENCHMARK_MAIN();
