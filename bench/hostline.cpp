@@ -2,7 +2,7 @@
 
 #include "embeddedsim.h"
 #include "hostsession.h"
-#include "portline.h"
+#include "line.h"
 
 #include "floorline.h"
 
@@ -26,7 +26,7 @@ SessionOptions sessionOptions(const QString &device, int baud)
 {
     SessionOptions options;
     options.line.device = device;
-    options.line.baud = baud;
+    options.line.settings.baud = baud;
     options.blockSize = 32;
     options.replyTimeoutMs = replyTimeoutMs;
     return options;
@@ -35,7 +35,9 @@ SessionOptions sessionOptions(const QString &device, int baud)
 // The simulated PLC on a new pseudo-terminal; pacing 0 sends replies at once.
 std::unique_ptr<EmbeddedSimulator> startSimulator(int pacingBaud, QString *device)
 {
-    auto sim = std::make_unique<EmbeddedSimulator>(SimOptions(), pacingBaud, simDelayMs);
+    LineSettings pacing;
+    pacing.baud = pacingBaud;
+    auto sim = std::make_unique<EmbeddedSimulator>(SimOptions(), pacing, simDelayMs);
     QString error;
     if (!sim->start(device, &error)) {
         std::fprintf(stderr, "linebench: cannot start the simulator: %s\n", error.toLocal8Bit().constData());
@@ -116,22 +118,22 @@ bool runHostLine(const DriverApi &api, const char *kind, const QVector<AreaRange
     std::unique_ptr<EmbeddedSimulator> sim = startSimulator(0, &device);
     if (!sim)
         return false;
-    PortLine line(sessionOptions(device, 19200).line);
+    std::unique_ptr<Line> line = makeLine(sessionOptions(device, 19200).line);
     QString error;
-    if (!line.open(&error)) {
+    if (!line->open(&error)) {
         std::fprintf(stderr, "linebench: %s\n", error.toLocal8Bit().constData());
         return false;
     }
     // What the host's session does per exchange, without its bookkeeping.
     const bool ok = runExchanges(api, kind, reads, warmup, transactions, [&](const SendFrame &frame) {
-        line.discardInput();
+        line->discardInput();
         QByteArray reply;
         QString failure;
-        if (line.transmit(frame.bytes.left(frame.sendLength), replyTimeoutMs, &failure))
-            reply = line.collect(frame.replyLength, replyTimeoutMs);
+        if (line->transmit(frame.bytes.left(frame.sendLength), replyTimeoutMs, &failure))
+            reply = line->collect(frame.replyLength, replyTimeoutMs);
         return reply;
     }, out);
-    line.close();
+    line->close();
     sim->stop();
     return ok;
 }
