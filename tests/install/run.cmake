@@ -20,7 +20,12 @@ foreach(step IN ITEMS configure build run)
   elseif(step STREQUAL build)
     execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   else()
-    execute_process(COMMAND ${WORK_DIR}/build/installedhost RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    # A cross-built host runs through the emulator and finds the installed DLL
+    # in the prefix's bin folder.
+    string(REPLACE "/" "\\" dllDir "Z:${prefix}/bin")
+    set(ENV{WINEPATH} "${dllDir}")
+    execute_process(COMMAND ${EMULATOR} ${WORK_DIR}/build/installedhost${EXE_SUFFIX}
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   endif()
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${step} of the host project failed (${rc}):\n${out}")
