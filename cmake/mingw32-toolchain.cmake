@@ -37,9 +37,19 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The program's own folder, Qt's and the C++ runtime's are where Windows would
 # look for the DLLs a test program needs.
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
-                OUTPUT_VARIABLE _snpx_libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
-get_filename_component(_snpx_runtime_dir "${_snpx_libstdcxx}" DIRECTORY)
-set(SNPX_MINGW32_DLL_DIRS "${SNPX_MINGW32_DEPS}/qt5/bin" "${_snpx_runtime_dir}" /usr/${SNPX_MINGW32_TARGET}/lib)
+# The C++ runtime's DLLs ship with the driver and Qt.
+set(SNPX_MINGW32_RUNTIME_DLLS)
+foreach(_snpx_dll IN ITEMS libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_snpx_dll}
+                  OUTPUT_VARIABLE _snpx_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(_snpx_path "${_snpx_path}" ABSOLUTE)
+  list(APPEND SNPX_MINGW32_RUNTIME_DLLS "${_snpx_path}")
+endforeach()
+set(SNPX_MINGW32_DLL_DIRS "${SNPX_MINGW32_DEPS}/qt5/bin")
+foreach(_snpx_dll IN LISTS SNPX_MINGW32_RUNTIME_DLLS)
+  get_filename_component(_snpx_path "${_snpx_dll}" DIRECTORY)
+  list(APPEND SNPX_MINGW32_DLL_DIRS "${_snpx_path}")
+endforeach()
+list(REMOVE_DUPLICATES SNPX_MINGW32_DLL_DIRS)
 set(CMAKE_CROSSCOMPILING_EMULATOR
     "${CMAKE_CURRENT_LIST_DIR}/wine-run;${CMAKE_BINARY_DIR}/wineprefix;${SNPX_MINGW32_DLL_DIRS};--")
