@@ -35,9 +35,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The program's own folder, Qt's and the C++ runtime's are where Windows would
-# look for the DLLs a test program needs.
-# The C++ runtime's DLLs ship with the driver and Qt.
+# The C++ runtime's DLLs, which ship with the driver and Qt.
 set(SNPX_MINGW32_RUNTIME_DLLS)
 foreach(_snpx_dll IN ITEMS libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_snpx_dll}
@@ -45,6 +43,7 @@ foreach(_snpx_dll IN ITEMS libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dl
   get_filename_component(_snpx_path "${_snpx_path}" ABSOLUTE)
   list(APPEND SNPX_MINGW32_RUNTIME_DLLS "${_snpx_path}")
 endforeach()
+# Under Wine a test program finds Qt and the runtime in their own folders.
 set(SNPX_MINGW32_DLL_DIRS "${SNPX_MINGW32_DEPS}/qt5/bin")
 foreach(_snpx_dll IN LISTS SNPX_MINGW32_RUNTIME_DLLS)
   get_filename_component(_snpx_path "${_snpx_dll}" DIRECTORY)

@@ -20,10 +20,12 @@ foreach(step IN ITEMS configure build run)
   elseif(step STREQUAL build)
     execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   else()
-    # A cross-built host runs through the emulator and finds the installed DLL
-    # in the prefix's bin folder.
-    string(REPLACE "/" "\\" dllDir "Z:${prefix}/bin")
-    set(ENV{WINEPATH} "${dllDir}")
+    if(EMULATOR)
+      # A Windows host runs under Wine and finds the installed DLLs in the
+      # prefix's bin folder (drive Z: is the Unix root).
+      string(REPLACE "/" "\\" dllDir "Z:${prefix}/bin")
+      set(ENV{WINEPATH} "${dllDir}")
+    endif()
     execute_process(COMMAND ${EMULATOR} ${WORK_DIR}/build/installedhost${EXE_SUFFIX}
                     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   endif()
