@@ -20,7 +20,14 @@ foreach(step IN ITEMS configure build run)
   elseif(step STREQUAL build)
     execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   else()
-    execute_process(COMMAND ${WORK_DIR}/build/installedhost RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(EMULATOR)
+      # A Windows host runs under Wine and finds the installed DLLs in the
+      # prefix's bin folder (drive Z: is the Unix root).
+      string(REPLACE "/" "\\" dllDir "Z:${prefix}/bin")
+      set(ENV{WINEPATH} "${dllDir}")
+    endif()
+    execute_process(COMMAND ${EMULATOR} ${WORK_DIR}/build/installedhost${EXE_SUFFIX}
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   endif()
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${step} of the host project failed (${rc}):\n${out}")
