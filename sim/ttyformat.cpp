@@ -123,29 +123,33 @@ TtyFormatResult applyLineSettings(int fd, const QString &device, const LineSetti
         return result;
     }
     const QStringList refused = refusedOptions(got, line, speed);
-    if (refused.isEmpty()) {
-        result.ok = true;
+    if (!refused.isEmpty() && !applied && setErrno != EINVAL && !isPseudoTerminal(fd)) {
+        result.error = QStringLiteral("cannot set up %1: %2").arg(device, QString::fromLocal8Bit(std::strerror(setErrno)));
         return result;
     }
-    if (isPseudoTerminal(fd)) {
+    return judgeRefusal(refused, refusedOptions(got, LineSettings(), B0), isPseudoTerminal(fd), device);
+}
+
+TtyFormatResult judgeRefusal(const QStringList &refused, const QStringList &refusedDefaults, bool pseudoTerminal,
+                             const QString &device)
+{
+    TtyFormatResult result;
+    if (pseudoTerminal) {
         // Every pty drops the default odd parity; only a setting changed
         // from the defaults is worth a line.
-        const QStringList defaults = refusedOptions(got, LineSettings(), B0);
         QStringList chosen;
         for (const QString &option : refused)
-            if (!defaults.contains(option))
+            if (!refusedDefaults.contains(option))
                 chosen << option;
-        result.ok = true;
         if (!chosen.isEmpty())
             result.warning = QStringLiteral("%1 is a pseudo-terminal and cannot carry %2; going on without")
                                  .arg(device, joined(chosen));
+    } else if (!refused.isEmpty()) {
+        result.error = QStringLiteral("%1: the port refuses %2")
+                           .arg(joined(refused), refused.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
         return result;
     }
-    if (applied || setErrno == EINVAL)
-        result.error = QStringLiteral("%1: the port refuses %2").arg(joined(refused),
-                                                                       refused.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
-    else
-        result.error = QStringLiteral("cannot set up %1: %2").arg(device, QString::fromLocal8Bit(std::strerror(setErrno)));
+    result.ok = true;
     return result;
 }
 

@@ -37,6 +37,12 @@ struct TtyFormatResult {
 // messages. With a B0 `speed` the speed is left as it is.
 TtyFormatResult applyLineSettings(int fd, const QString &device, const LineSettings &line, speed_t speed);
 
+// The verdict on the options a device did not keep (`refused`), given those
+// it would not keep of the defaults (`refusedDefaults`): on a pseudo-terminal
+// a warning naming the ones the user changed, on a real port an error.
+TtyFormatResult judgeRefusal(const QStringList &refused, const QStringList &refusedDefaults, bool pseudoTerminal,
+                             const QString &device);
+
 // "snpx: warning: TEXT" on stderr.
 void printLineWarning(const QString &text);
 

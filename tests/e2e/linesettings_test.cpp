@@ -254,3 +254,30 @@ TEST(TtyFormat, TellsAPseudoTerminalFromOtherDevices)
     ::close(slave);
     ::close(master);
 }
+
+TEST(TtyFormat, APseudoTerminalWarnsOfChosenSettingsARealPortRefusesThem)
+{
+    const QString device = QStringLiteral("/dev/x");
+    const QStringList oddDropped{QStringLiteral("--parity odd")};
+    struct Case { QStringList refused; bool pty; bool ok; const char *warning; const char *error; };
+    const Case cases[] = {
+        {{}, false, true, "", ""},
+        {{}, true, true, "", ""},
+        {{QStringLiteral("--parity odd")}, true, true, "", ""},   // the default: every pty drops it
+        {{QStringLiteral("--parity even")}, true, true,
+         "/dev/x is a pseudo-terminal and cannot carry --parity even; going on without", ""},
+        {{QStringLiteral("--data-bits 7"), QStringLiteral("--parity odd")}, true, true,
+         "/dev/x is a pseudo-terminal and cannot carry --data-bits 7; going on without", ""},
+        {{QStringLiteral("--parity even")}, false, false, "", "--parity even: the port refuses it"},
+        {{QStringLiteral("--parity odd")}, false, false, "", "--parity odd: the port refuses it"},
+        {{QStringLiteral("--baud 300"), QStringLiteral("--stop-bits 2")}, false, false, "",
+         "--baud 300, --stop-bits 2: the port refuses them"},
+    };
+    for (const Case &c : cases) {
+        const TtyFormatResult r = judgeRefusal(c.refused, oddDropped, c.pty, device);
+        const std::string what = c.refused.join(QLatin1Char(' ')).toStdString() + (c.pty ? " (pty)" : " (port)");
+        EXPECT_EQ(r.ok, c.ok) << what;
+        EXPECT_EQ(r.warning.toStdString(), c.warning) << what;
+        EXPECT_EQ(r.error.toStdString(), c.error) << what;
+    }
+}
