@@ -2,6 +2,7 @@
 // any parity against the simulated PLC, a pty left half-set by a killed
 // host, the port's settings put back at exit, and the simulator opening a
 // pty with a parity it cannot carry.
+#include "toolrun.h"
 #include "ttyformat.h"
 
 #include "plcsimulator.h"
@@ -19,29 +20,7 @@
 
 namespace {
 
-constexpr int waitMs = 90000;
-
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolRun runTool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(SNPX_TOOL_PATH), arguments);
-    ToolRun run;
-    if (!process.waitForStarted(waitMs) || !process.waitForFinished(waitMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    if (process.exitStatus() == QProcess::NormalExit)
-        run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
+constexpr int waitMs = e2eWaitMs;
 
 int countLines(const QByteArray &text, const char *containing)
 {
