@@ -123,11 +123,13 @@ TtyFormatResult applyLineSettings(int fd, const QString &device, const LineSetti
         return result;
     }
     const QStringList refused = refusedOptions(got, line, speed);
-    if (!refused.isEmpty() && !applied && setErrno != EINVAL && !isPseudoTerminal(fd)) {
+    const bool pseudoTerminal = isPseudoTerminal(fd);
+    // Any other failure is the device's, not a setting's.
+    if (!refused.isEmpty() && !applied && setErrno != EINVAL && !pseudoTerminal) {
         result.error = QStringLiteral("cannot set up %1: %2").arg(device, QString::fromLocal8Bit(std::strerror(setErrno)));
         return result;
     }
-    return judgeRefusal(refused, refusedOptions(got, LineSettings(), B0), isPseudoTerminal(fd), device);
+    return judgeRefusal(refused, refusedOptions(got, LineSettings(), B0), pseudoTerminal, device);
 }
 
 TtyFormatResult judgeRefusal(const QStringList &refused, const QStringList &refusedDefaults, bool pseudoTerminal,
