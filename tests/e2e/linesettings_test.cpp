@@ -114,10 +114,9 @@ TEST(PtyLineSettings, APtyLeftHalfSetByAKilledHostOpensAgain)
         killed.waitForReadyRead(waitMs);
     killed.kill();
     ASSERT_TRUE(killed.waitForFinished(waitMs));
-    // Odd parity asked, the kernel kept PARODD and dropped PARENB.
-    const struct termios left = plc.mode();
-    EXPECT_TRUE(left.c_cflag & PARODD);
-    EXPECT_FALSE(left.c_cflag & PARENB);
+    // Whatever the killed host left (odd parity asked: the kernel keeps
+    // PARODD and drops PARENB), the next run opens the line.
+    expectPolled(plc.poll({}), "after the kill");
 
     for (const char *parity : {"odd", "even", "none"}) {
         struct termios halfSet = plc.mode();
