@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 
 namespace {
 
@@ -25,7 +26,14 @@ QString DriverLibrary::defaultPath()
     QString dir = QCoreApplication::applicationDirPath();
     if (dir.isEmpty())
         dir = QDir::currentPath();
-    return QDir(dir).filePath(QStringLiteral("libsnpxdriver.so"));
+    const QString beside = QDir(dir).filePath(QStringLiteral("libsnpxdriver.so"));
+#ifdef SNPX_LIBRARY_FROM_BINDIR
+    // Installed, the tool sits in bin/ and the library in lib/.
+    const QString installed = QDir::cleanPath(QDir(dir).filePath(QStringLiteral(SNPX_LIBRARY_FROM_BINDIR "/libsnpxdriver.so")));
+    if (!QFileInfo::exists(beside) && QFileInfo::exists(installed))
+        return installed;
+#endif
+    return beside;
 }
 
 bool DriverLibrary::load(const QString &path, QString *error)

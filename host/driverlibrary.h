@@ -33,7 +33,8 @@ public:
     DriverLibrary(const DriverLibrary &) = delete;
     DriverLibrary &operator=(const DriverLibrary &) = delete;
 
-    // libsnpxdriver.so beside the running executable.
+    // libsnpxdriver.so beside the running executable, or in the lib/ of the
+    // tree it is installed in.
     static QString defaultPath();
 
     // Loads the library and resolves every export. On failure *error names the

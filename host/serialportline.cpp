@@ -1,5 +1,7 @@
 #include "serialportline.h"
 
+#include "ttyformat.h"
+
 #include <QtCore/QElapsedTimer>
 #include <QtSerialPort/QSerialPort>
 
@@ -14,15 +16,6 @@ constexpr int gapChars = 3;
 constexpr int minGapMs = 2;
 // Slack for the driver and the kernel on top of the bytes' own time.
 constexpr int writeMarginMs = 100;
-
-QSerialPort::Parity toParity(char parity)
-{
-    switch (parity) {
-    case 'E': return QSerialPort::EvenParity;
-    case 'O': return QSerialPort::OddParity;
-    default: return QSerialPort::NoParity;
-    }
-}
 
 } // namespace
 
@@ -40,17 +33,32 @@ bool SerialPortLine::open(QString *error)
         port.reset();
         return false;
     }
-    const bool configured = port->setBaudRate(settings.baud)
-        && port->setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits))
-        && port->setParity(toParity(settings.parity))
-        && port->setStopBits(settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop)
-        && port->setFlowControl(QSerialPort::NoFlowControl);
-    if (!configured) {
-        *error = QStringLiteral("cannot configure serial port '%1': %2").arg(device, port->errorString());
+    // QSerialPort saved the port's settings at open and puts them back at close.
+    if (!configure(error)) {
         close();
         return false;
     }
     port->clear(QSerialPort::AllDirections);
+    return true;
+}
+
+bool SerialPortLine::configure(QString *error)
+{
+    // All settings in one update: QSerialPort's one-setting-per-call would
+    // fail on a pseudo-terminal, which keeps only part of each.
+    const speed_t speed = standardSpeed(settings.baud);
+    const TtyFormatResult format = applyLineSettings(port->handle(), device, settings, speed);
+    if (!format.ok) {
+        *error = format.error;
+        return false;
+    }
+    if (!format.warning.isEmpty())
+        printLineWarning(format.warning);
+    // A rate without a termios constant goes through QSerialPort's own path.
+    if (speed == B0 && !port->setBaudRate(settings.baud)) {
+        *error = QStringLiteral("--baud %1: the port refuses it (%2)").arg(settings.baud).arg(port->errorString());
+        return false;
+    }
     return true;
 }
 

@@ -27,6 +27,8 @@ public:
     QString fatalError() const override;
 
 private:
+    // The line settings onto the open port; false with *error when it refuses one.
+    bool configure(QString *error);
     void readAvailable(QByteArray *into);
 
     QString device;

@@ -1,5 +1,7 @@
 #include "serialline.h"
 
+#include "ttyformat.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -22,22 +24,6 @@ bool makeNonBlocking(int fd)
     const int flags = fcntl(fd, F_GETFL);
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0
            && fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
-}
-
-speed_t speedFor(int baud)
-{
-    switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    default: return B0;
-    }
 }
 
 } // namespace
@@ -74,7 +60,7 @@ int openPtyMaster(QString *slavePath, QString *error)
 
 int openSerialLine(const QString &device, const LineSettings &line, QString *error)
 {
-    const speed_t speed = speedFor(line.baud);
+    const speed_t speed = standardSpeed(line.baud);
     if (speed == B0) {
         setError(error, QStringLiteral("unsupported baud rate %1").arg(line.baud));
         return -1;
@@ -89,29 +75,14 @@ int openSerialLine(const QString &device, const LineSettings &line, QString *err
         setError(error, QStringLiteral("cannot open %1: %2").arg(device, systemError()));
         return -1;
     }
-    struct termios mode;
-    if (tcgetattr(fd, &mode) != 0) {
-        setError(error, QStringLiteral("%1 is not a serial port: %2").arg(device, systemError()));
+    const TtyFormatResult format = applyLineSettings(fd, device, line, speed);
+    if (!format.ok) {
+        setError(error, format.error);
         close(fd);
         return -1;
     }
-    cfmakeraw(&mode);
-    cfsetispeed(&mode, speed);
-    cfsetospeed(&mode, speed);
-    mode.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-    static const tcflag_t sizes[4] = {CS5, CS6, CS7, CS8};
-    mode.c_cflag |= sizes[line.dataBits - 5] | CLOCAL | CREAD;
-    if (line.parity != 'N')
-        mode.c_cflag |= PARENB | (line.parity == 'O' ? PARODD : 0);
-    if (line.stopBits == 2)
-        mode.c_cflag |= CSTOPB;
-    mode.c_cc[VMIN] = 0;
-    mode.c_cc[VTIME] = 0;
-    if (tcsetattr(fd, TCSANOW, &mode) != 0) {
-        setError(error, QStringLiteral("cannot set up %1: %2").arg(device, systemError()));
-        close(fd);
-        return -1;
-    }
+    if (!format.warning.isEmpty())
+        printLineWarning(format.warning);
     tcflush(fd, TCIOFLUSH);
     return fd;
 }

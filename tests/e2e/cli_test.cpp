@@ -1,6 +1,7 @@
 // The `snpx` executable as a user runs it: help, one-line errors with exit
 // status 2 before anything is sent, JSON output, a real line, the plan.
 #include "linkfixture.h"
+#include "toolrun.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -11,31 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct ToolRun {
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolRun runTool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(SNPX_TOOL_PATH), arguments);
-    ToolRun run;
-    if (!process.waitForStarted(e2eWaitMs))
-        return run;
-    run.finished = process.waitForFinished(e2eWaitMs);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
 
 QStringList toolArgs(std::initializer_list<const char *> list)
 {

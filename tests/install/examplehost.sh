@@ -1,0 +1,53 @@
+#!/bin/sh
+# Installs the build into a scratch prefix, builds examples/minimalhost
+# against the installed tree (with CMake's package, or with pkg-config alone)
+# and runs it against the installed simulator, `snpx sim --pty`.
+# Usage: examplehost.sh cmake|pkg-config CMAKE BUILD_DIR WORK_DIR EXAMPLE_DIR CXX "CXX_FLAGS" [TOOLCHAIN]
+set -eu
+how=$1 cmake=$2 build=$3 work=$4 example=$5 cxx=$6 flags=$7 toolchain=${8:-}
+prefix=$work/prefix
+rm -rf "$work"
+mkdir -p "$work"
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+case $how in
+cmake)
+    set -- -S "$example" -B "$work/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags"
+    [ -n "$toolchain" ] && set -- "$@" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+    "$cmake" "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
+    "$cmake" --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+    host=$work/build/minimalhost
+    ;;
+pkg-config)
+    # The installed tree alone: no CMake, no path but the .pc file's own.
+    PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+    export PKG_CONFIG_PATH
+    host=$work/minimalhost
+    # shellcheck disable=SC2046,SC2086
+    "$cxx" -std=c++17 $flags "$example/minimalhost.cpp" $(pkg-config --cflags --libs snpxdriver) \
+        -Wl,-rpath,"$prefix/lib" -o "$host"
+    ;;
+*)
+    echo "unknown build '$how'" >&2
+    exit 2
+    ;;
+esac
+
+# The installed tool finds the installed library from its own place.
+"$prefix/bin/snpx" poll --cycles 1 --json >"$work/poll.out" || { echo "the installed snpx does not poll"; exit 1; }
+
+"$prefix/bin/snpx" sim --pty --duration 120 >"$work/sim.out" 2>"$work/sim.err" &
+sim=$!
+trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
+pty=
+for _ in $(seq 100); do
+    pty=$(sed -n 's/^pty: //p' "$work/sim.out")
+    [ -n "$pty" ] && break
+    sleep 0.1
+done
+[ -n "$pty" ] || { echo "the installed simulator did not start:"; cat "$work/sim.err"; exit 1; }
+
+out=$("$host" "$pty")
+echo "$out"
+echo "$out" | grep -qx '%R5 = 4660'
