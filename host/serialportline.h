@@ -28,6 +28,7 @@ public:
 
 private:
     void readAvailable(QByteArray *into);
+    bool waitReadable(int ms);   // waitForReadyRead that honours interrupt()
 
     QString device;
     LineSettings settings;
