@@ -72,6 +72,30 @@ TEST(PromptStop, SignalCutsALongReplyWaitShort)
     }
 }
 
+// Ctrl-C on a terminal: the last table shown is the cycle the figures count,
+// and the redraw starts from the first column whatever the echoed ^C did.
+TEST(PromptStop, TheLastTableMatchesTheFigures)
+{
+    const ToolRun run = runOnTerminal(toolArgs({"poll", "--simulate", "--read", "%R1:4"}),
+                                      [](pid_t pid, const QByteArray &out) {
+                                          if (!out.contains("cycle 3 "))
+                                              return true;
+                                          kill(pid, SIGINT);
+                                          return false;
+                                      });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.out.constData();
+    const QString out = QString::fromLatin1(run.out);
+    QRegularExpressionMatchIterator tables = QRegularExpression(QStringLiteral("cycle (\\d+) ")).globalMatch(out);
+    QString last;
+    while (tables.hasNext())
+        last = tables.next().captured(1);
+    const QRegularExpressionMatch figures = QRegularExpression(QStringLiteral("read cycles +(\\d+)")).match(out);
+    ASSERT_TRUE(figures.hasMatch()) << run.out.constData();
+    EXPECT_EQ(last, figures.captured(1));
+    EXPECT_FALSE(out.contains(QRegularExpression(QStringLiteral("[^\r]\x1b\\[\\d+A"))));
+}
+
 TEST(WriteOutcomes, EveryWriteEndsAndTheStatusFollows)
 {
     QStringList words;
