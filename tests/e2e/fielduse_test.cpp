@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -56,10 +57,11 @@ TEST(PromptStop, SignalCutsALongReplyWaitShort)
         DeadLine line;
         bool sent = false;
         const ToolRun run = runTool(pollOn(line.slave, {"--timeout", "600000", "--write", "%Q3=1"}),
-                                    [&sent, signal](pid_t pid, const QByteArray &err) {
-                                        if (!err.contains("attaching"))
+                                    [&sent, &line, signal](pid_t pid, const QByteArray &) {
+                                        // Once the attach is on the line, the host waits for its reply.
+                                        int waiting = 0;
+                                        if (ioctl(line.master, FIONREAD, &waiting) != 0 || waiting < 24)
                                             return true;
-                                        QThread::msleep(200);   // the attach is on the line by now
                                         kill(pid, signal);
                                         sent = true;
                                         return false;
