@@ -318,8 +318,9 @@ class PollScreen {
 public:
     PollScreen(const PollRequest &r, const HostSession &s)
         : request(r), session(s),
-          // The trace on stderr shares the terminal: print each cycle below it instead.
-          table(isatty(STDOUT_FILENO) == 1 && !(r.session.trace && r.session.traceFile.isEmpty())),
+          // A trace on the same terminal would be wiped: print each cycle below it instead.
+          table(isatty(STDOUT_FILENO) == 1
+                && !(r.session.trace && r.session.traceFile.isEmpty() && isatty(STDERR_FILENO) == 1)),
           status(isatty(STDERR_FILENO) == 1 && !(r.session.trace && r.session.traceFile.isEmpty()))
     {
     }
