@@ -62,8 +62,9 @@ public:
     int queueWrite(const AreaAssignment &write, const QString &text = QString());
     QVector<quint16> readValues(const AreaRange &range) const;
 
-    // Called on the communication thread after every exchange, after the
-    // figures have counted it; set before start().
+    // Called on the communication thread after every exchange (the one a stop
+    // abandons too), after the figures and the write ledger have counted it;
+    // set before start().
     void setExchangeObserver(ExchangeObserver observer);
 
     // Opens the line on the communication thread and starts the cycle. False,

@@ -203,6 +203,17 @@ TEST(Trace, ReadsOnATerminal)
     EXPECT_TRUE(trace.readAll().contains("> read %R1:4 "));
 }
 
+// --station is the station byte of every byte-sum request.
+TEST(Trace, StationGoesIntoByteSumFrames)
+{
+    const ToolRun run = runTool(toolArgs({"poll", "--sum-framing", "--station", "7", "--trace", "--once", "--read", "%R1:4"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QRegularExpressionMatch request =
+        QRegularExpression(QStringLiteral("> sum read %R1:4 +((?:[0-9A-F]{2} )+)")).match(QString::fromLatin1(run.err));
+    ASSERT_TRUE(request.hasMatch()) << run.err.constData();
+    EXPECT_EQ(request.captured(1).split(QLatin1Char(' ')).value(4), QStringLiteral("07"));
+}
+
 TEST(CycleLog, CsvAndJsonLinesCarryTheWallClock)
 {
     QTemporaryDir dir;
