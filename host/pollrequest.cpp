@@ -9,6 +9,17 @@ namespace {
 
 constexpr int maxStation = 255;   // one byte in a byte-sum frame
 
+// An option whose value is one of a few names; *value is untouched when it is not given.
+template <typename T>
+bool readChoice(const QCommandLineParser &parser, const QString &name, bool (*parse)(const QString &, T *),
+                const char *choices, T *value, QString *error)
+{
+    if (!parser.isSet(name) || parse(parser.value(name), value))
+        return true;
+    *error = QStringLiteral("--%1 must be %2, not '%3'").arg(name, QLatin1String(choices), parser.value(name));
+    return false;
+}
+
 bool readLineChoice(const QCommandLineParser &parser, PollRequest *request, QString *error)
 {
     if (parser.isSet(QStringLiteral("port")) && parser.isSet(QStringLiteral("simulate"))) {
@@ -112,18 +123,11 @@ bool readOutput(const QCommandLineParser &parser, PollRequest *request, QString 
     }
     request->session.trace = parser.isSet(QStringLiteral("trace")) || parser.isSet(QStringLiteral("trace-file"));
     request->json = parser.isSet(QStringLiteral("json"));
-    if (parser.isSet(QStringLiteral("display"))
-        && !parseValueDisplay(parser.value(QStringLiteral("display")), &request->display.display)) {
-        *error = QStringLiteral("--display must be both, unsigned, signed, hex, int32, uint32 or float, not '%1'")
-                     .arg(parser.value(QStringLiteral("display")));
+    if (!readChoice(parser, QStringLiteral("display"), parseValueDisplay,
+                    "both, unsigned, signed, hex, int32, uint32 or float", &request->display.display, error)
+        || !readChoice(parser, QStringLiteral("word-order"), parseWordOrder, "low-first or high-first",
+                       &request->display.order, error))
         return false;
-    }
-    if (parser.isSet(QStringLiteral("word-order"))
-        && !parseWordOrder(parser.value(QStringLiteral("word-order")), &request->display.order)) {
-        *error = QStringLiteral("--word-order must be low-first or high-first, not '%1'")
-                     .arg(parser.value(QStringLiteral("word-order")));
-        return false;
-    }
     if (request->display.isPaired()) {
         for (const AreaRange &r : request->reads) {
             if (!isBitArea(r.memType) && r.count % 2 != 0) {
@@ -134,11 +138,8 @@ bool readOutput(const QCommandLineParser &parser, PollRequest *request, QString 
         }
     }
     request->logPath = parser.value(QStringLiteral("log"));
-    if (parser.isSet(QStringLiteral("log-format"))
-        && !parseLogFormat(parser.value(QStringLiteral("log-format")), &request->logFormat)) {
-        *error = QStringLiteral("--log-format must be csv or json, not '%1'").arg(parser.value(QStringLiteral("log-format")));
+    if (!readChoice(parser, QStringLiteral("log-format"), parseLogFormat, "csv or json", &request->logFormat, error))
         return false;
-    }
     if (parser.isSet(QStringLiteral("log")) && request->logPath.isEmpty()) {
         *error = QStringLiteral("--log needs a file name");
         return false;
