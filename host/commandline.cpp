@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "driverlibrary.h"
+#include "framebytes.h"
 
 #include <cstdio>
 
@@ -17,27 +18,31 @@ void printHelp(const QCommandLineParser &parser, const QString &command)
 
 void addLineOptions(QCommandLineParser *parser) { addLineSettingOptions(parser); }
 
-namespace {
-
-// The text message of a multi-word write carries its length in one byte:
-// 2 * 123 + 8 = 254.
-constexpr int maxBlockSize = 123;
-
-} // namespace
-
 void addLinkOptions(QCommandLineParser *parser)
 {
     parser->addOption({QStringLiteral("block-size"),
                        QStringLiteral("Largest request: words, or bytes of a bit area (1..123, default 32)."),
                        QStringLiteral("n")});
-    parser->addOption({QStringLiteral("retries"),
-                       QStringLiteral("Failed replies tolerated before a request is given up (default 2)."),
-                       QStringLiteral("n")});
-    parser->addOption({QStringLiteral("timeout"), QStringLiteral("Reply timeout in ms (default 500)."), QStringLiteral("ms")});
     parser->addOption({QStringLiteral("sum-framing"), QStringLiteral("Send requests in byte-sum framing (no attach).")});
     parser->addOption({QStringLiteral("library"),
                        QStringLiteral("Driver library to load (default: libsnpxdriver.so beside snpx)."),
                        QStringLiteral("path")});
+}
+
+void addRetryOptions(QCommandLineParser *parser)
+{
+    parser->addOption({QStringLiteral("retries"),
+                       QStringLiteral("Failed replies tolerated before a request is given up (default 2)."),
+                       QStringLiteral("n")});
+    parser->addOption({QStringLiteral("timeout"),
+                       QStringLiteral("Reply timeout in ms (default: the request's and reply's time on the line "
+                                      "at --baud, plus 500)."),
+                       QStringLiteral("ms")});
+}
+
+void addVersionOption(QCommandLineParser *parser)
+{
+    parser->addOption({QStringLiteral("version"), QStringLiteral("Show the version and exit.")});
 }
 
 void addReadOptions(QCommandLineParser *parser)
@@ -55,10 +60,14 @@ bool readLineOptions(const QCommandLineParser &parser, LineOptions *line, QStrin
 bool readLinkOptions(const QCommandLineParser &parser, SessionOptions *options, QString *error)
 {
     options->sumFraming = parser.isSet(QStringLiteral("sum-framing"));
-    return readInt(parser, QStringLiteral("block-size"), 1, maxBlockSize, &options->blockSize, error)
-        && readInt(parser, QStringLiteral("retries"), 0, 1000, &options->retryLimit, error)
-        && readInt(parser, QStringLiteral("timeout"), 1, 600000, &options->replyTimeoutMs, error)
+    return readInt(parser, QStringLiteral("block-size"), 1, Frame::maxRequestWords, &options->blockSize, error)
         && readLineOptions(parser, &options->line, error);
+}
+
+bool readRetryOptions(const QCommandLineParser &parser, SessionOptions *options, QString *error)
+{
+    return readInt(parser, QStringLiteral("retries"), 0, 1000, &options->retryLimit, error)
+        && readInt(parser, QStringLiteral("timeout"), 1, 600000, &options->replyTimeoutMs, error);
 }
 
 bool readReadOptions(const QCommandLineParser &parser, QVector<AreaRange> *reads, QString *error)
@@ -100,5 +109,7 @@ int runCommand(const QStringList &arguments, const QString &command, void (*addO
         printHelp(parser, command);
         return 0;
     }
+    if (wantsVersion(parser))
+        return printVersion();
     return body(parser);
 }

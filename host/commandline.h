@@ -22,11 +22,14 @@ int runCommand(const QStringList &arguments, const QString &command, void (*addO
                int (*body)(const QCommandLineParser &));
 
 void addLineOptions(QCommandLineParser *parser);   // --baud --parity --data-bits --stop-bits
-void addLinkOptions(QCommandLineParser *parser);   // --block-size --retries --timeout --sum-framing --library
+void addLinkOptions(QCommandLineParser *parser);   // --block-size --sum-framing --library
+void addRetryOptions(QCommandLineParser *parser);  // --retries --timeout (what a live link uses)
+void addVersionOption(QCommandLineParser *parser); // --version
 void addReadOptions(QCommandLineParser *parser);   // --read
 
 bool readLineOptions(const QCommandLineParser &parser, LineOptions *line, QString *error);
 bool readLinkOptions(const QCommandLineParser &parser, SessionOptions *options, QString *error);
+bool readRetryOptions(const QCommandLineParser &parser, SessionOptions *options, QString *error);
 bool readReadOptions(const QCommandLineParser &parser, QVector<AreaRange> *reads, QString *error);
 // Names the option text in a parser's message unless it already does.
 QString withInput(const QString &option, const QString &text, const QString &message);

@@ -47,7 +47,12 @@ bool DriverLibrary::load(const QString &path, QString *error)
         *error = QStringLiteral("no driver library given");
         return false;
     }
-    library.setFileName(path);
+    // QLibrary tries other names too (libNAME.so), and its message names the last it tried.
+    if (!QFileInfo::exists(path)) {
+        *error = QStringLiteral("cannot load driver library '%1': no such file").arg(path);
+        return false;
+    }
+    library.setFileName(QFileInfo(path).absoluteFilePath());
     if (!library.load()) {
         *error = QStringLiteral("cannot load driver library '%1': %2").arg(path, library.errorString());
         return false;

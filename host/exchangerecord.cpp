@@ -2,19 +2,22 @@
 
 bool isGoodResult(int code) { return code == ResultGood || code == ResultRemoteFirstGood; }
 
+bool isGiveUpResult(int code)
+{
+    return code > ResultLocalBadReplyBase && !isGoodResult(code) && code != ResultAttachRejected;
+}
+
 ExchangeOutcome judgeExchange(bool sent, const QByteArray &received, int replyLength, int result)
 {
     if (!sent)
         return ExchangeOutcome::NotSent;
     if (isGoodResult(result))
         return ExchangeOutcome::Good;
-    if (result == ResultAttachRejected)
-        return ExchangeOutcome::AttachRejected;
     if (received.isEmpty())
         return ExchangeOutcome::NoReply;
     if (replyLength >= 0 && received.size() != replyLength)
         return ExchangeOutcome::WrongLength;
-    return ExchangeOutcome::BadReply;
+    return result == ResultAttachRejected ? ExchangeOutcome::AttachRejected : ExchangeOutcome::BadReply;
 }
 
 QString outcomeName(ExchangeOutcome outcome)
@@ -26,6 +29,7 @@ QString outcomeName(ExchangeOutcome outcome)
     case ExchangeOutcome::WrongLength: return QStringLiteral("wrong length");
     case ExchangeOutcome::AttachRejected: return QStringLiteral("attach rejected");
     case ExchangeOutcome::Good: return QStringLiteral("good");
+    case ExchangeOutcome::Abandoned: return QStringLiteral("abandoned");
     }
     return QString();
 }

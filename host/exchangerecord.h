@@ -16,8 +16,9 @@ enum class ExchangeOutcome {
     NoReply,          // nothing came back
     BadReply,         // a reply of the expected length that the driver refused
     WrongLength,      // a reply of another length than the frame expects
-    AttachRejected,   // the PLC answered the attach but is not ready
+    AttachRejected,   // a reply of the attach reply's length that does not accept the attach
     Good,
+    Abandoned,        // the run stopped while the frame was on the line; the driver never saw it
 };
 
 struct ExchangeRecord {
@@ -34,15 +35,22 @@ struct ExchangeRecord {
     double replyEndMs = 0;
     ExchangeOutcome outcome = ExchangeOutcome::NotSent;
     int result = -1;          // result code of the record DataCom returned; -1 none
+    bool completed = false;   // a good reply that finished its request (the last frame of a write)
     QString error;            // why the frame was not sent
 };
 
 bool isGoodResult(int code);
 
-// The outcome of an exchange from what the line did and what the driver said.
+// A request given up: a failure code the driver reports once the retries are spent.
+bool isGiveUpResult(int code);
+
+// The outcome of an exchange from what the line did and what the driver said. The
+// driver reports every failed attach as rejected; what came back tells silence, a
+// reply of the wrong length and a real refusal apart.
 ExchangeOutcome judgeExchange(bool sent, const QByteArray &received, int replyLength, int result);
 
-// "not sent", "no reply", "bad reply", "wrong length", "attach rejected", "good".
+// "not sent", "no reply", "bad reply", "wrong length", "attach rejected", "good", "abandoned".
 QString outcomeName(ExchangeOutcome outcome);
+constexpr int exchangeOutcomeCount = 7;
 
 #endif

@@ -1,39 +1,100 @@
 #include "exchangetrace.h"
 
 #include "framebytes.h"
-#include "sessionstats.h"
 
-#include <QtCore/QMutex>
-
-#include <cstdio>
+#include <QtCore/QFile>
 
 namespace {
 
-QString traceLine(double ms, char direction, const QByteArray &bytes, const QString &note)
+using namespace FrameDecode;
+
+// Wide enough for "reply read %R10001:123, 123 words" to line up in most traces.
+constexpr int labelWidth = 30;
+
+QString traceLine(double ms, char direction, const QString &label, const QByteArray &bytes, const QString &note)
 {
-    QString text = QStringLiteral("%1 %2 %3").arg(ms / 1000.0, 10, 'f', 4).arg(QLatin1Char(direction))
+    QString text = QStringLiteral("%1 %2 %3 %4").arg(ms / 1000.0, 10, 'f', 4).arg(QLatin1Char(direction))
+                       .arg(label.leftJustified(labelWidth))
                        .arg(bytes.isEmpty() ? QStringLiteral("(nothing)") : hexBytes(bytes));
     if (!note.isEmpty())
         text += QStringLiteral("  [%1]").arg(note);
     return text;
 }
 
-} // namespace
-
-QStringList traceLines(const ExchangeRecord &record)
+QString resultMeaning(int code)
 {
-    const QString sendNote = record.outcome == ExchangeOutcome::NotSent
-        ? QStringLiteral("not sent: %1").arg(record.error) : QString();
-    const QString replyNote = QStringLiteral("result %1 %2").arg(record.result).arg(describeResult(record.result));
-    return {traceLine(record.sendStartMs, '>', record.sent, sendNote),
-            traceLine(record.replyEndMs, '<', record.received, replyNote)};
+    if (isGoodResult(code))
+        return QString();
+    if (code == ResultRetrying)
+        return QStringLiteral(": retrying");
+    if (code == ResultAttachRejected)
+        return QStringLiteral(": attach again");
+    if (isGiveUpResult(code))
+        return QStringLiteral(": given up");
+    return QString();
 }
 
-void printTrace(const ExchangeRecord &record)
+} // namespace
+
+QString outcomeNote(const ExchangeRecord &record)
 {
-    static QMutex traceMutex;
-    const QString text = traceLines(record).join(QLatin1Char('\n'));
-    QMutexLocker lock(&traceMutex);
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
+    const QString outcome = outcomeName(record.outcome);
+    if (record.result < 0)
+        return outcome;
+    return QStringLiteral("%1, result %2%3").arg(outcome).arg(record.result).arg(resultMeaning(record.result));
+}
+
+ExchangeTrace::ExchangeTrace(bool sumFraming)
+{
+    context.framing = sumFraming ? RequestFraming::Sum : RequestFraming::Snpx;
+}
+
+ExchangeTrace::~ExchangeTrace()
+{
+    if (ownsFile)
+        std::fclose(out);
+}
+
+bool ExchangeTrace::open(const QString &path, QString *error)
+{
+    if (path.isEmpty())
+        return true;
+    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "w");
+    if (!file) {
+        *error = QStringLiteral("--trace-file '%1': cannot write it").arg(path);
+        return false;
+    }
+    out = file;
+    ownsFile = true;
+    return true;
+}
+
+QStringList ExchangeTrace::lines(const ExchangeRecord &record)
+{
+    const DecodeResult request = decodeFrame(record.sent.constData(), record.sent.size(), Stream::Requests, context, true);
+    const bool known = request.status == DecodeStatus::Frame;
+    if (known)
+        context = advanceContext(context, request.frame);
+    const QString sendLabel = known ? frameLabel(request.frame) : QStringLiteral("unknown frame");
+    const QString sendNote = record.outcome == ExchangeOutcome::NotSent
+        ? QStringLiteral("not sent: %1").arg(record.error) : QString();
+    QString replyLabel;
+    if (!record.received.isEmpty()) {
+        const DecodedFrame reply = decodeReplyBurst(record.received.constData(), record.received.size(),
+                                                    Stream::Replies, context);
+        replyLabel = frameLabel(reply);
+        context = advanceContext(context, reply);
+    } else {
+        context.request = DecodedFrame();   // nothing answered it
+    }
+    return {traceLine(record.sendStartMs, '>', sendLabel, record.sent, sendNote),
+            traceLine(record.replyEndMs, '<', replyLabel, record.received, outcomeNote(record))};
+}
+
+void ExchangeTrace::print(const ExchangeRecord &record)
+{
+    QMutexLocker lock(&mutex);
+    const QString text = lines(record).join(QLatin1Char('\n'));
+    std::fprintf(out, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(out);
 }

@@ -1,16 +1,46 @@
-// The --trace view of an exchange: the frame and the reply in hex, each with
-// its time and direction, read from the exchange record.
+// The --trace view of an exchange, read from the exchange record: one line per
+// frame with its time, direction, what the frame is (from the line analyser's
+// decoder), its bytes in hex and, on the reply line, the outcome.
+//
+//     1.2345 > read %R1:8                  1B 58 00 ...
+//     1.2512 < reply read %R1:8, 8 words   1B 00 ...  [good, result 1]
 #ifndef SNPXHOST_EXCHANGETRACE_H
 #define SNPXHOST_EXCHANGETRACE_H
 
 #include "exchangerecord.h"
 
+#include "framedecoder.h"
+
+#include <QtCore/QMutex>
 #include <QtCore/QStringList>
 
-// "    0.0123 > 1B 58 ..." and "    0.0456 < 1B 52 ...  [result 1 good]".
-QStringList traceLines(const ExchangeRecord &record);
+#include <cstdio>
 
-// Prints the trace lines on stderr, whole, however many threads trace.
-void printTrace(const ExchangeRecord &record);
+class ExchangeTrace {
+public:
+    explicit ExchangeTrace(bool sumFraming);
+    ~ExchangeTrace();
+    ExchangeTrace(const ExchangeTrace &) = delete;
+    ExchangeTrace &operator=(const ExchangeTrace &) = delete;
+
+    // Where print() writes: `path`, or stderr when it is empty. False, with *error, when
+    // the file does not open.
+    bool open(const QString &path, QString *error);
+
+    // The two lines of an exchange. Frames are decoded in the order they went out, so that
+    // the text message of a multi-word write is known for the write it belongs to.
+    QStringList lines(const ExchangeRecord &record);
+    // Writes them whole, from any thread.
+    void print(const ExchangeRecord &record);
+
+private:
+    FrameDecode::DecodeContext context;
+    QMutex mutex;
+    std::FILE *out = stderr;
+    bool ownsFile = false;
+};
+
+// "[no reply, result 0: retrying]", "[good, result 1]", "[no reply, result 41: given up]".
+QString outcomeNote(const ExchangeRecord &record);
 
 #endif

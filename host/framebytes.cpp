@@ -1,17 +1,6 @@
 #include "framebytes.h"
 
-#include <algorithm>
-
-quint8 blockCheck(const QByteArray &bytes, int n)
-{
-    quint8 r = 0;
-    const int end = std::min(n, static_cast<int>(bytes.size()));
-    for (int i = 0; i < end; ++i) {
-        r ^= static_cast<quint8>(bytes.at(i));
-        r = static_cast<quint8>((r << 1) | (r >> 7));
-    }
-    return r;
-}
+#include "simwire.h"
 
 bool isAttachFrame(const SendFrame &frame, bool sumFraming)
 {
@@ -37,7 +26,7 @@ QByteArray goodReply(const SendFrame &frame, const QByteArray &data)
     const int offset = frame.replyDataOffset;
     for (int i = 0; i < frame.replyDataLength && i < data.size() && offset + i < length - 1; ++i)
         reply[offset + i] = data.at(i);
-    reply[length - 1] = static_cast<char>(blockCheck(reply, length - 1));
+    reply[length - 1] = static_cast<char>(SimWire::blockCheck(reply.constData(), length - 1));
     return reply;
 }
 

@@ -1,5 +1,5 @@
 // Small facts about frames and replies that the host needs to judge and to
-// fake exchanges: the block check, the attach frame and well-formed replies.
+// fake exchanges: the attach frame and well-formed replies.
 #ifndef SNPXHOST_FRAMEBYTES_H
 #define SNPXHOST_FRAMEBYTES_H
 
@@ -17,10 +17,9 @@ constexpr int attachReplyLength = 24;
 constexpr quint8 attachAccepted = 0x69;     // the PLC's idle state, in the attach reply's last byte
 // A reply without data: 9 header bytes, 5 trailer bytes and the block check.
 constexpr int ackLength = 15;
+// The text message of a multi-word write carries its length in one byte: 2 * 123 + 8 = 254.
+constexpr int maxRequestWords = 123;
 } // namespace Frame
-
-// XOR, then rotate left one bit, over the first n bytes.
-quint8 blockCheck(const QByteArray &bytes, int n);
 
 // The SNP-X attach request: 24 bytes, request code 0 and an empty request copy.
 bool isAttachFrame(const SendFrame &frame, bool sumFraming);

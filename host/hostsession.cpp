@@ -1,8 +1,8 @@
 #include "hostsession.h"
 
-#include "exchangetrace.h"
 #include "framebytes.h"
 #include "line.h"
+#include "replytimeout.h"
 
 #include <QtCore/QThread>
 
@@ -58,7 +58,7 @@ HostSession::~HostSession() { stop(); }
 
 void HostSession::configure()
 {
-    installLinkRecord(api, linkRecord(settings));
+    link = installLinkRecord(api, linkRecord(settings));
     api.registCallBackFuncIntf(&onNotify, settings.hostHandle);
 }
 
@@ -71,7 +71,7 @@ int HostSession::setReadList(const QVector<AreaRange> &reads)
     return blocks;
 }
 
-int HostSession::queueWrite(const AreaAssignment &write)
+int HostSession::queueWrite(const AreaAssignment &write, const QString &name)
 {
     QByteArray bytes;
     const bool bits = isBitArea(write.memType);
@@ -84,8 +84,15 @@ int HostSession::queueWrite(const AreaAssignment &write)
         }
     }
     const QString text = QStringLiteral("%1%2").arg(areaName(write.memType)).arg(write.address);
+    int tag = 0;
+    {
+        QMutexLocker lock(&mutex);
+        tag = ledger.add(name.isEmpty() ? text : name,
+                         writePieces(write.memType, write.values.size(), settings.blockSize));
+    }
+    // hostId0 stays 0: it is the k of the give-up codes.
     return api.setRegisterData(text, write.memType, QString::number(write.address), settings.defaultStation,
-                               &bytes, write.values.size(), 0, 0);
+                               &bytes, write.values.size(), 0, tag);
 }
 
 QVector<quint16> HostSession::readValues(const AreaRange &range) const
@@ -138,13 +145,32 @@ bool HostSession::start(QString *error)
     return true;
 }
 
-void HostSession::stop()
+void HostSession::stop(StopCause cause)
 {
-    enterState(SessionState::Stopping);
+    {
+        QMutexLocker lock(&mutex);
+        enterStateLocked(SessionState::Stopping);
+        if (activeLine)
+            activeLine->interrupt();
+    }
     if (thread) {
         thread->wait();
         thread.reset();
     }
+    QMutexLocker lock(&mutex);
+    ledger.stop(current == SessionState::Failed ? StopCause::LineFailed : cause);
+}
+
+WriteLedger HostSession::writes() const
+{
+    QMutexLocker lock(&mutex);
+    return ledger;
+}
+
+bool HostSession::linkUp() const
+{
+    QMutexLocker lock(&mutex);
+    return upAtEnd;
 }
 
 SessionState HostSession::state() const
@@ -231,9 +257,12 @@ void HostSession::run()
         return;
     while (!stopWanted() && serveNext(*line)) {
     }
-    line->close();
     QMutexLocker lock(&mutex);
+    activeLine = nullptr;
+    line->close();
     figures.elapsedMs = nowMs();
+    const bool attached = settings.sumFraming || (link && link->needAttach == 0);
+    upAtEnd = current != SessionState::Failed && attached && figures.goodReplies > 0;
     if (current != SessionState::Failed)
         current = SessionState::Stopped;
     changed.wakeAll();
@@ -252,6 +281,9 @@ bool HostSession::openLine(Line &line)
         enterStateLocked(SessionState::Failed);
         return false;
     }
+    activeLine = &line;
+    if (current == SessionState::Stopping)
+        line.interrupt();   // stop() came while the line opened
     // A byte-sum link is never attached.
     enterStateLocked(settings.sumFraming ? SessionState::Polling : SessionState::Attaching);
     return true;
@@ -265,10 +297,11 @@ bool HostSession::serveNext(Line &line)
     }
     SendFrame *frame = api.comCommunication();
     if (!frame) {
-        // Nothing to send. Without a read plan an idle poll is what
-        // marks the end of a round of queued work.
-        if (planBlocks == 0)
-            completeCycle();
+        {
+            // Without a read plan the run is done once the writes are.
+            QMutexLocker lock(&mutex);
+            stopWhenDoneLocked();
+        }
         return pause(settings.intervalMs > 0 ? settings.intervalMs : idleSleepMs);
     }
     const ExchangeRecord record = exchange(line, frame);
@@ -285,24 +318,32 @@ ExchangeRecord HostSession::exchange(Line &line, SendFrame *frame)
 {
     ExchangeRecord record = recordOf(*frame, settings.sumFraming);
     enterState(record.attach ? SessionState::Attaching : SessionState::Polling);
+    const int timeoutMs = replyTimeoutMs(settings, record.sent.size(), record.replyLength);
     record.discarded = line.discardInput();
     record.sendStartMs = nowMs();
     bool sent = line.fatalError().isEmpty();
     if (!sent)
         record.error = line.fatalError();
     else
-        sent = line.transmit(record.sent, settings.replyTimeoutMs, &record.error);
+        sent = line.transmit(record.sent, timeoutMs, &record.error);
     record.sendEndMs = nowMs();
     if (sent) {
         int firstByteMs = -1;
-        record.received = line.collect(record.replyLength, settings.replyTimeoutMs, &firstByteMs);
+        record.received = line.collect(record.replyLength, timeoutMs, &firstByteMs);
         record.replyStartMs = firstByteMs < 0 ? -1 : record.sendEndMs + firstByteMs;
     }
     record.replyEndMs = nowMs();
+    if (line.interrupted()) {
+        // Cut short by stop(): the reply is not whole, so the driver does not judge it.
+        record.outcome = ExchangeOutcome::Abandoned;
+        return record;
+    }
     // Nothing came back from a frame that did not go out: the driver counts it as such.
     const PlcVar *outcome = api.dataCom(&record.received, record.received.size());
     record.result = outcome ? outcome->result : -1;
     record.outcome = judgeExchange(sent, record.received, record.replyLength, record.result);
+    // The driver counts the good replies of a request up to its frame count.
+    record.completed = isGoodResult(record.result) && link && link->cycleCount >= link->cycleLimit;
     return record;
 }
 
@@ -311,9 +352,10 @@ void HostSession::observe(const ExchangeRecord &record)
     {
         QMutexLocker lock(&mutex);
         countExchange(&figures, record);
+        ledger.note(record);
+        stopWhenDoneLocked();
+        changed.wakeAll();
     }
-    if (settings.trace)
-        printTrace(record);
     noteCycleProgress(record);
     if (observer)
         observer(record);
@@ -328,8 +370,11 @@ void HostSession::noteCycleProgress(const ExchangeRecord &record)
     if (blocksAnswered.size() < blocks)
         return;
     blocksAnswered.clear();
+    const double startedMs = cycleStartMs;
     completeCycle();
-    if (settings.intervalMs > 0 && pause(settings.intervalMs)) {
+    // --interval is the period of a cycle: wait out what the cycle left of it.
+    const int rest = settings.intervalMs - static_cast<int>(nowMs() - startedMs);
+    if (settings.intervalMs > 0 && rest > 0 && pause(rest)) {
         // The pause is the host's choice, not time spent on the link.
         QMutexLocker lock(&mutex);
         cycleStartMs = nowMs();
@@ -346,9 +391,16 @@ void HostSession::completeCycle()
     figures.cycleMsTotal += figures.lastCycleMs;
     figures.cycleLineMsTotal += figures.lastCycleLineMs;
     ++figures.readCycles;
-    if (settings.maxCycles > 0 && figures.readCycles >= settings.maxCycles)
-        enterStateLocked(SessionState::Stopping);
+    stopWhenDoneLocked();
     cycleStartMs = now;
     cycleStartBytes = bytes;
     changed.wakeAll();
+}
+
+void HostSession::stopWhenDoneLocked()
+{
+    if (settings.maxCycles == 0 || !ledger.allEnded())
+        return;
+    if (planBlocks == 0 || figures.readCycles >= settings.maxCycles)
+        enterStateLocked(SessionState::Stopping);
 }

@@ -9,6 +9,7 @@
 #include "exchangerecord.h"
 #include "sessionoptions.h"
 #include "sessionstats.h"
+#include "writeledger.h"
 
 #include "areaaddress.h"
 
@@ -32,7 +33,7 @@ enum class SessionState {
     Opening,     // the line is being opened
     Attaching,   // an attach is on its way or wanted
     Polling,     // requests and replies
-    Stopping,    // asked to stop: ends after the exchange in flight
+    Stopping,    // asked to stop: the exchange in flight is abandoned
     Stopped,
     Failed,      // the line did not open, or failed for good
 };
@@ -56,17 +57,22 @@ public:
 
     // Screen side; any thread but the communication thread.
     int setReadList(const QVector<AreaRange> &reads);      // blocks in the plan
-    int queueWrite(const AreaAssignment &write);           // SetRegisterData's result
+    // SetRegisterData's result: the size of the driver's write queue, 0 refused.
+    // `text` names the write in its outcome line; its requests carry its ledger tag.
+    int queueWrite(const AreaAssignment &write, const QString &text = QString());
     QVector<quint16> readValues(const AreaRange &range) const;
 
-    // Called on the communication thread after every exchange, after the
-    // figures have counted it; set before start().
+    // Called on the communication thread after every exchange (the one a stop
+    // abandons too), after the figures and the write ledger have counted it;
+    // set before start().
     void setExchangeObserver(ExchangeObserver observer);
 
     // Opens the line on the communication thread and starts the cycle. False,
     // with *error, when the line does not open; nothing is sent then.
     bool start(QString *error);
-    void stop();           // idempotent; ends after the exchange in flight
+    // Idempotent. The exchange in flight is abandoned (the line's wait is cut short);
+    // writes still pending are reported as not sent for `cause`.
+    void stop(StopCause cause = StopCause::Signal);
     SessionState state() const;
     bool isRunning() const;       // in one of the running states
     QString fatalError() const;   // why the cycle stopped by itself
@@ -75,6 +81,10 @@ public:
     // stops, or timeoutMs passes. Returns the count of completed cycles.
     quint64 waitForCycle(quint64 seen, int timeoutMs) const;
     SessionStats stats() const;
+    WriteLedger writes() const;
+    // After the run: the driver was attached (or the link needs none) and had
+    // answered at least once, with the line still working.
+    bool linkUp() const;
     const SessionOptions &options() const { return settings; }
 
 private:
@@ -85,6 +95,7 @@ private:
     void observe(const ExchangeRecord &record);
     void noteCycleProgress(const ExchangeRecord &record);
     void completeCycle();
+    void stopWhenDoneLocked();   // --cycles reached and every write ended; `mutex` held
     bool pause(int ms);    // false when stop was requested meanwhile
     double nowMs() const;
     // Moves to `next` unless a stop is under way (only Stopped or Failed
@@ -98,6 +109,7 @@ private:
     const SessionOptions settings;
     ReadList readList;
     ExchangeObserver observer;
+    ComInfo *link = nullptr;           // the installed record: its counters tell when a request is done
 
     std::unique_ptr<QThread> thread;
     std::atomic<int> planBlocks{0};
@@ -114,7 +126,10 @@ private:
     mutable QWaitCondition changed;
     SessionState current = SessionState::Idle;
     SessionStats figures;
+    WriteLedger ledger;
     QString fatal;
+    Line *activeLine = nullptr;        // to cut its waits short from stop()
+    bool upAtEnd = false;
 };
 
 #endif

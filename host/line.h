@@ -11,6 +11,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <atomic>
 #include <memory>
 
 class Line {
@@ -38,6 +39,16 @@ public:
     virtual int endOfReplyGapMs() const = 0;
     // Non-empty once the line has failed for good (device gone, hang-up).
     virtual QString fatalError() const = 0;
+
+    // Any thread: a transmit or collect under way returns soon, and every later
+    // one at once. A backend looks at interrupted() at least every
+    // interruptCheckMs while it waits.
+    void interrupt() { stopAsked.store(true); }
+    bool interrupted() const { return stopAsked.load(); }
+    static constexpr int interruptCheckMs = 20;
+
+private:
+    std::atomic<bool> stopAsked{false};
 };
 
 // The backend for the line `options` describes. Every session gets its line

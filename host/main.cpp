@@ -2,6 +2,7 @@
 #include "plancommand.h"
 #include "pollcommand.h"
 
+#include "commandinput.h"
 #include "simcommand.h"
 
 #include <QtCore/QCoreApplication>
@@ -19,7 +20,7 @@ const char usage[] =
     "  plan   show the read plan the driver builds for a set of variables\n"
     "  sim    serve a simulated PLC on a line\n"
     "\n"
-    "'snpx <command> --help' describes the options of a command.\n";
+    "'snpx <command> --help' describes the options of a command; --version shows the version.\n";
 
 } // namespace
 
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("snpx"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SNPX_VERSION));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     if (arguments.isEmpty()) {
@@ -38,6 +40,8 @@ int main(int argc, char *argv[])
         std::fputs(usage, stdout);
         return 0;
     }
+    if (name == QLatin1String("--version"))
+        return printVersion();
     if (name == QLatin1String("poll"))
         return runPollCommand(arguments);
     if (name == QLatin1String("plan"))

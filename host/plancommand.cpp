@@ -5,7 +5,6 @@
 #include "readplan.h"
 
 #include <QtCore/QCommandLineParser>
-#include <QtCore/QFile>
 
 #include <cstdio>
 
@@ -20,39 +19,15 @@ void addOptions(QCommandLineParser *parser)
         "each one serves, and the bytes and line time of one poll cycle. Nothing is sent."));
     parser->addHelpOption();
     addReadOptions(parser);
-    parser->addOption({QStringLiteral("csv"), QStringLiteral("File of variables, one 'area,address,count' a line."),
+    parser->addOption({QStringLiteral("csv"),
+                       QStringLiteral("File of variables, one 'area,address,count' a line (a header line allowed)."),
                        QStringLiteral("file")});
     addLinkOptions(parser);
     addLineOptions(parser);
+    addVersionOption(parser);
 }
 
 } // namespace
-
-bool parseVariableCsv(const QString &text, const QString &fileName, QVector<AreaRange> *reads, QString *error)
-{
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int n = 0; n < lines.size(); ++n) {
-        const QString line = lines.at(n).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList fields = line.split(QLatin1Char(','));
-        QString problem;
-        AreaRange range;
-        if (fields.size() != 3) {
-            problem = QStringLiteral("want 'area,address,count', got '%1'").arg(line);
-        } else {
-            const QString written = QStringLiteral("%1%2:%3")
-                                     .arg(fields.at(0).trimmed(), fields.at(1).trimmed(), fields.at(2).trimmed());
-            parseAreaRange(written, &range, &problem);
-        }
-        if (!problem.isEmpty()) {
-            *error = QStringLiteral("%1:%2: %3").arg(fileName).arg(n + 1).arg(problem);
-            return false;
-        }
-        reads->append(range);
-    }
-    return true;
-}
 
 namespace {
 
@@ -63,14 +38,8 @@ int plan(const QCommandLineParser &parser)
     QVector<AreaRange> reads;
     if (!readLinkOptions(parser, &options, &error) || !readReadOptions(parser, &reads, &error))
         return reportBadInput(command, error);
-    if (parser.isSet(QStringLiteral("csv"))) {
-        const QString name = parser.value(QStringLiteral("csv"));
-        QFile file(name);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            return reportBadInput(command, QStringLiteral("cannot read '%1': %2").arg(name, file.errorString()));
-        if (!parseVariableCsv(QString::fromUtf8(file.readAll()), name, &reads, &error))
-            return reportBadInput(command, error);
-    }
+    if (parser.isSet(QStringLiteral("csv")) && !readVariableCsv(parser.value(QStringLiteral("csv")), &reads, &error))
+        return reportBadInput(command, error);
     if (reads.isEmpty())
         return reportBadInput(command, QStringLiteral("no variables: give --read or --csv"));
 

@@ -86,6 +86,23 @@ int SerialPortLine::endOfReplyGapMs() const
     return std::max(minGapMs, (gapChars * charUs + 999) / 1000);
 }
 
+bool SerialPortLine::waitReadable(int ms)
+{
+    // In slices, so that interrupt() is seen while the line is quiet.
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (interrupted())
+            return false;
+        const int left = std::max(0, ms - static_cast<int>(clock.elapsed()));
+        if (port->waitForReadyRead(std::min(left, interruptCheckMs)))
+            return true;
+        if (port->error() != QSerialPort::TimeoutError)
+            return false;
+    } while (clock.elapsed() < ms);
+    return false;
+}
+
 void SerialPortLine::readAvailable(QByteArray *into)
 {
     const QByteArray chunk = port->readAll();
@@ -120,7 +137,15 @@ bool SerialPortLine::transmit(const QByteArray &bytes, int budgetMs, QString *er
     clock.start();
     while (port->bytesToWrite() > 0) {
         const int left = timeoutMs - static_cast<int>(clock.elapsed());
-        if (left <= 0 || !port->waitForBytesWritten(left)) {
+        if (interrupted()) {
+            *error = QStringLiteral("interrupted");
+            return false;
+        }
+        // In slices, so that interrupt() is seen while the bytes drain.
+        const bool slice = left > interruptCheckMs;
+        if (left <= 0 || !port->waitForBytesWritten(std::min(left, interruptCheckMs))) {
+            if (slice && port->error() == QSerialPort::TimeoutError)
+                continue;
             const bool timedOut = left <= 0 || port->error() == QSerialPort::TimeoutError;
             *error = QStringLiteral("write %1: %2")
                          .arg(timedOut ? QStringLiteral("timed out") : QStringLiteral("failed"), port->errorString());
@@ -153,7 +178,7 @@ QByteArray SerialPortLine::collect(int replyLength, int timeoutMs, int *firstByt
                 break;
             // Once the reply is complete, only the gap: surplus bytes that
             // follow at once make it a reply of the wrong length.
-            if (!port->waitForReadyRead(complete ? gap : left))
+            if (!waitReadable(complete ? gap : left))
                 break;
             take();
         }

@@ -30,6 +30,7 @@ private:
     // The line settings onto the open port; false with *error when it refuses one.
     bool configure(QString *error);
     void readAvailable(QByteArray *into);
+    bool waitReadable(int ms);   // waitForReadyRead that honours interrupt()
 
     QString device;
     LineSettings settings;

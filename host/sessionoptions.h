@@ -16,14 +16,17 @@ struct SessionOptions {
     LineOptions line;
     int blockSize = 32;
     int retryLimit = 2;
-    int replyTimeoutMs = 500;
-    int intervalMs = 0;        // pause after each completed read cycle and when idle
-    quint64 maxCycles = 0;     // the cycle stops by itself after this many read cycles; 0: never
+    int replyTimeoutMs = 0;    // 0: from the line's speed (replyTimeoutMs() in replytimeout.h)
+    int intervalMs = 0;        // period of a read cycle; also the pause when idle
+    // The cycle stops by itself after this many read cycles (right away without a read
+    // plan), once every write has ended; 0: never.
+    quint64 maxCycles = 0;
     bool sumFraming = false;
     int defaultStation = 1;
     int localDevice = 1;
     int hostHandle = 1;
-    bool trace = false;        // every frame in hex on stderr
+    bool trace = false;        // every frame through the trace sink
+    QString traceFile;         // where the trace goes; empty: stderr
 };
 
 #endif

@@ -6,22 +6,34 @@
 quint64 SessionStats::giveUps() const
 {
     quint64 total = 0;
-    for (auto it = failures.cbegin(); it != failures.cend(); ++it) {
-        if (it.key() != ResultAttachRejected)
-            total += it.value();
-    }
+    for (auto it = failures.cbegin(); it != failures.cend(); ++it)
+        total += it.value();
     return total;
 }
 
 void countExchange(SessionStats *s, const ExchangeRecord &record)
 {
     ++s->exchanges;
+    const int kind = static_cast<int>(record.outcome);
+    ++s->outcomes[kind];
+    if (record.attach)
+        ++s->attachOutcomes[kind];
+    if (record.outcome == ExchangeOutcome::Abandoned) {
+        // Never handed to the driver: no result, and its bytes left or not.
+        ++s->abandoned;
+        s->bytesSent += static_cast<quint64>(record.sent.size());
+        s->bytesReceived += static_cast<quint64>(record.received.size());
+        return;
+    }
     if (record.outcome == ExchangeOutcome::NotSent)
         ++s->notSent;
     else
         s->bytesSent += static_cast<quint64>(record.sent.size());
     s->bytesReceived += static_cast<quint64>(record.received.size());
     s->bytesDiscarded += static_cast<quint64>(record.discarded);
+    s->streak = s->streak > 0 && s->lastOutcome == record.outcome && s->lastAttach == record.attach ? s->streak + 1 : 1;
+    s->lastOutcome = record.outcome;
+    s->lastAttach = record.attach;
     if (record.attach)
         ++s->attachAttempts;
     if (isGoodResult(record.result)) {
@@ -30,9 +42,22 @@ void countExchange(SessionStats *s, const ExchangeRecord &record)
             ++s->attaches;
     } else if (record.result == ResultRetrying) {
         ++s->retries;
-    } else {
+    } else if (isGiveUpResult(record.result)) {
         ++s->failures[record.result];
     }
+}
+
+QString outcomeCounts(const quint64 (&counts)[exchangeOutcomeCount])
+{
+    static const ExchangeOutcome order[] = {ExchangeOutcome::NoReply, ExchangeOutcome::BadReply,
+                                            ExchangeOutcome::WrongLength, ExchangeOutcome::AttachRejected,
+                                            ExchangeOutcome::NotSent};
+    QStringList parts;
+    for (ExchangeOutcome o : order) {
+        if (counts[static_cast<int>(o)] > 0)
+            parts << QStringLiteral("%1 %2").arg(outcomeName(o)).arg(counts[static_cast<int>(o)]);
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 QString describeResult(int code)
@@ -71,16 +96,29 @@ QStringList formatFigures(const SessionStats &s, const LineSettings &line)
     out << QStringLiteral("exchanges        %1 in %2 s").arg(s.exchanges).arg(s.elapsedMs / 1000.0, 0, 'f', 2);
     if (s.notSent > 0)
         out << QStringLiteral("not sent         %1").arg(s.notSent);
+    if (s.abandoned > 0)
+        out << QStringLiteral("abandoned        %1 (on the line at the stop)").arg(s.abandoned);
     out << QStringLiteral("good replies     %1").arg(s.goodReplies);
+    const quint64 handed = s.exchanges - s.abandoned;
+    const quint64 bad = s.withoutGoodReply();
+    QString share = QStringLiteral("no good reply    %1 of %2 exchanges (%3%)")
+                        .arg(bad).arg(handed).arg(handed ? 100.0 * bad / handed : 0.0, 0, 'f', 1);
+    const QString kinds = outcomeCounts(s.outcomes);
+    if (!kinds.isEmpty())
+        share += QStringLiteral(": ") + kinds;
+    out << share;
     out << QStringLiteral("retries          %1").arg(s.retries);
-    out << QStringLiteral("attaches         %1 accepted of %2 sent").arg(s.attaches).arg(s.attachAttempts);
+    QString attaches = QStringLiteral("attaches         %1 accepted of %2 sent").arg(s.attaches).arg(s.attachAttempts);
+    const QString attachKinds = outcomeCounts(s.attachOutcomes);
+    if (!attachKinds.isEmpty())
+        attaches += QStringLiteral("; ") + attachKinds;
+    out << attaches;
     out << QStringLiteral("give-ups         %1").arg(s.giveUps());
-    out << QStringLiteral("attach rejects   %1").arg(s.failureCount(ResultAttachRejected));
     for (auto it = s.failures.cbegin(); it != s.failures.cend(); ++it)
         out << QStringLiteral("  result %1 x %2  %3").arg(it.key(), 3).arg(it.value()).arg(describeResult(it.key()));
     out << QStringLiteral("bytes            %1 sent, %2 received, %3 discarded")
                .arg(s.bytesSent).arg(s.bytesReceived).arg(s.bytesDiscarded);
-    out << QStringLiteral("read cycles      %1").arg(s.readCycles);
+    out << QStringLiteral("read cycles      %1").arg(s.readCycles > 0 ? QString::number(s.readCycles) : QStringLiteral("none"));
     if (s.readCycles > 0) {
         const double n = static_cast<double>(s.readCycles);
         out << QStringLiteral("cycle time       %1 ms average, %2 ms last")

@@ -13,9 +13,16 @@ struct SessionStats {
     quint64 notSent = 0;         // frames the line refused
     quint64 goodReplies = 0;     // result 1 or 100, attach replies included
     quint64 retries = 0;         // result 0: the same frame goes out again
-    quint64 attachAttempts = 0;
+    quint64 attachAttempts = 0;  // attaches handed to the driver (not those abandoned at the stop)
     quint64 attaches = 0;        // attach replies accepted
-    QMap<int, quint64> failures; // give-up codes and 201 (attach rejected), by code
+    QMap<int, quint64> failures; // give-up codes, by code
+    quint64 outcomes[exchangeOutcomeCount] = {};        // every exchange, by ExchangeOutcome
+    quint64 attachOutcomes[exchangeOutcomeCount] = {};  // the attaches among them
+    quint64 abandoned = 0;       // on the line when the run stopped
+    // The last exchange handed to the driver, and how many in a row ended the same way.
+    ExchangeOutcome lastOutcome = ExchangeOutcome::NotSent;
+    bool lastAttach = false;
+    quint64 streak = 0;
     quint64 bytesSent = 0;
     quint64 bytesReceived = 0;
     quint64 bytesDiscarded = 0;  // late or surplus bytes dropped before a transmit
@@ -27,8 +34,12 @@ struct SessionStats {
     double lastCycleLineMs = 0;
     double elapsedMs = 0;
 
-    quint64 giveUps() const;     // failures other than rejected attaches
+    quint64 giveUps() const;     // requests given up after their retries
     quint64 failureCount(int code) const { return failures.value(code, 0); }
+    quint64 count(ExchangeOutcome o) const { return outcomes[static_cast<int>(o)]; }
+    quint64 attachCount(ExchangeOutcome o) const { return attachOutcomes[static_cast<int>(o)]; }
+    // Exchanges handed to the driver (all but those abandoned at the stop) without a good reply.
+    quint64 withoutGoodReply() const { return exchanges - abandoned - goodReplies; }
 };
 
 // Counts one exchange into the figures (all but the cycle times).
@@ -36,6 +47,9 @@ void countExchange(SessionStats *stats, const ExchangeRecord &record);
 
 // One figure per line, for the end of `snpx poll`.
 QStringList formatFigures(const SessionStats &stats, const LineSettings &line);
+
+// "no reply 3, wrong length 1" for the outcomes in `counts` other than good; empty when none.
+QString outcomeCounts(const quint64 (&counts)[exchangeOutcomeCount]);
 
 // What a failure code means, e.g. "no reply (local, k=0)".
 QString describeResult(int code);

@@ -4,9 +4,11 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
+#include <cstring>
+
 namespace {
 
-constexpr int wordsPerLine = 4;
+constexpr int valuesPerLine = 4;
 constexpr int bitsPerLine = 16;
 
 QString label(int memType, int address)
@@ -14,34 +16,131 @@ QString label(int memType, int address)
     return QStringLiteral("%1%2").arg(areaName(memType)).arg(address).leftJustified(9);
 }
 
-} // namespace
-
-QString rangeText(const AreaRange &range)
+QString hex(quint32 value, int digits)
 {
-    if (range.count == 1)
-        return QStringLiteral("%1%2").arg(areaName(range.memType)).arg(range.address);
-    return QStringLiteral("%1%2:%3").arg(areaName(range.memType)).arg(range.address).arg(range.count);
+    return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
-QStringList formatValueTable(const QVector<AreaRange> &ranges, const QVector<QVector<quint16>> &values)
+quint32 pairValue(quint16 first, quint16 second, WordOrder order)
+{
+    return order == WordOrder::LowFirst ? (quint32(second) << 16) | first : (quint32(first) << 16) | second;
+}
+
+QString wordText(quint16 v, ValueDisplay display)
+{
+    switch (display) {
+    case ValueDisplay::Unsigned: return QString::number(v);
+    case ValueDisplay::Signed: return QString::number(static_cast<qint16>(v));
+    case ValueDisplay::Hex: return hex(v, 4);
+    default: return QStringLiteral("%1 %2").arg(v, 7).arg(hex(v, 4));
+    }
+}
+
+QString pairText(quint32 v, ValueDisplay display)
+{
+    switch (display) {
+    case ValueDisplay::Int32: return QString::number(static_cast<qint32>(v));
+    case ValueDisplay::UInt32: return QString::number(v);
+    default: {
+        float f = 0;
+        static_assert(sizeof f == sizeof v, "a float is 32 bits");
+        std::memcpy(&f, &v, sizeof f);
+        return QString::number(static_cast<double>(f), 'g', 7);
+    }
+    }
+}
+
+int elementsPerValue(const AreaRange &range, const DisplayFormat &format)
+{
+    return !isBitArea(range.memType) && format.isPaired() ? 2 : 1;
+}
+
+} // namespace
+
+bool DisplayFormat::isPaired() const
+{
+    return display == ValueDisplay::Int32 || display == ValueDisplay::UInt32 || display == ValueDisplay::Float;
+}
+
+bool parseValueDisplay(const QString &text, ValueDisplay *display)
+{
+    static const struct { const char *name; ValueDisplay display; } names[] = {
+        {"both", ValueDisplay::Both}, {"unsigned", ValueDisplay::Unsigned}, {"signed", ValueDisplay::Signed},
+        {"hex", ValueDisplay::Hex}, {"int32", ValueDisplay::Int32}, {"uint32", ValueDisplay::UInt32},
+        {"float", ValueDisplay::Float},
+    };
+    for (const auto &n : names) {
+        if (text.trimmed().compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) {
+            *display = n.display;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parseWordOrder(const QString &text, WordOrder *order)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("low-first"))
+        *order = WordOrder::LowFirst;
+    else if (t == QLatin1String("high-first"))
+        *order = WordOrder::HighFirst;
+    else
+        return false;
+    return true;
+}
+
+QString rangeText(const AreaRange &range) { return areaRangeText(range.memType, range.address, range.count); }
+
+QStringList valueTexts(const AreaRange &range, const QVector<quint16> &v, const DisplayFormat &format)
+{
+    QStringList out;
+    const auto at = [&v](int i) -> quint16 { return i < v.size() ? v.at(i) : 0; };
+    if (isBitArea(range.memType)) {
+        for (int i = 0; i < range.count; ++i)
+            out << (at(i) ? QStringLiteral("1") : QStringLiteral("0"));
+        return out;
+    }
+    if (!format.isPaired()) {
+        for (int i = 0; i < range.count; ++i)
+            out << wordText(at(i), format.display);
+        return out;
+    }
+    for (int i = 0; i + 1 < range.count; i += 2)
+        out << pairText(pairValue(at(i), at(i + 1), format.order), format.display);
+    return out;
+}
+
+QStringList valueNames(const AreaRange &range, const DisplayFormat &format)
+{
+    QStringList out;
+    const int step = elementsPerValue(range, format);
+    for (int i = 0; i + step <= range.count; i += step)
+        out << QStringLiteral("%1%2").arg(areaName(range.memType)).arg(range.address + i);
+    return out;
+}
+
+QStringList formatValueTable(const QVector<AreaRange> &ranges, const QVector<QVector<quint16>> &values,
+                             const DisplayFormat &format)
 {
     QStringList lines;
     for (int r = 0; r < ranges.size(); ++r) {
         const AreaRange &range = ranges.at(r);
-        const QVector<quint16> v = r < values.size() ? values.at(r) : QVector<quint16>();
+        const QStringList texts = valueTexts(range, r < values.size() ? values.at(r) : QVector<quint16>(), format);
         const bool bits = isBitArea(range.memType);
-        const int perLine = bits ? bitsPerLine : wordsPerLine;
-        for (int first = 0; first < range.count; first += perLine) {
-            QString line = label(range.memType, range.address + first);
-            for (int i = first; i < range.count && i < first + perLine; ++i) {
-                const quint16 value = i < v.size() ? v.at(i) : 0;
+        const int perLine = bits ? bitsPerLine : valuesPerLine;
+        const int step = elementsPerValue(range, format);
+        // Plain decimal or hex values line up right-justified in a column of the widest.
+        const int width = format.display == ValueDisplay::Both || bits ? 0 : 12;
+        for (int first = 0; first < texts.size(); first += perLine) {
+            QString line = label(range.memType, range.address + first * step);
+            for (int i = first; i < texts.size() && i < first + perLine; ++i) {
                 if (bits) {
                     if (i > first && (i - first) % 8 == 0)
                         line += QLatin1Char(' ');
-                    line += value ? QLatin1Char('1') : QLatin1Char('0');
+                    line += texts.at(i);
                 } else {
-                    line += QStringLiteral("%1 0x%2").arg(value, 7)
-                                .arg(QString::number(value, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+                    line += width > 0 ? texts.at(i).rightJustified(width) : texts.at(i);
                 }
             }
             lines << line;
@@ -51,7 +150,7 @@ QStringList formatValueTable(const QVector<AreaRange> &ranges, const QVector<QVe
 }
 
 QByteArray formatValueJson(quint64 cycle, double cycleMs, const QVector<AreaRange> &ranges,
-                           const QVector<QVector<quint16>> &values)
+                           const QVector<QVector<quint16>> &values, const QString &time)
 {
     QJsonArray reads;
     for (int r = 0; r < ranges.size(); ++r) {
@@ -71,5 +170,6 @@ QByteArray formatValueJson(quint64 cycle, double cycleMs, const QVector<AreaRang
     object.insert(QStringLiteral("cycle"), static_cast<double>(cycle));
     object.insert(QStringLiteral("cycleMs"), qRound(cycleMs * 10) / 10.0);
     object.insert(QStringLiteral("reads"), reads);
+    object.insert(QStringLiteral("time"), time);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }

@@ -72,11 +72,15 @@ bool parseValue(const QString &text, bool bit, quint16 *value, QString *error)
 {
     bool ok = false;
     qlonglong v = 0;
-    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        v = text.mid(2).toLongLong(&ok, 16);
+    const bool isHex = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+    const QString digits = isHex ? text.mid(2) : text;
+    if (isHex)
+        v = digits.toLongLong(&ok, 16);
     else
         v = text.toLongLong(&ok, 10);
-    if (text.isEmpty() || text.startsWith(QLatin1Char('+')) || !ok) {
+    // toLongLong takes a sign and spaces; a hex value has neither.
+    const bool plainHex = !isHex || (!digits.isEmpty() && digits.at(0).isLetterOrNumber());
+    if (text.isEmpty() || text.startsWith(QLatin1Char('+')) || !ok || !plainHex) {
         *error = QStringLiteral("bad value '%1'").arg(text);
         return false;
     }
@@ -103,6 +107,12 @@ QString areaName(int memType)
 }
 
 bool isBitArea(int memType) { return memType >= 0 && memType <= 8; }
+
+QString areaRangeText(int memType, qint64 address, int count)
+{
+    const QString first = areaName(memType) + QString::number(address);
+    return count == 1 ? first : QStringLiteral("%1:%2").arg(first).arg(count);
+}
 
 int SimArea::areaCapacity(int memType)
 {

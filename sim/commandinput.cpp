@@ -1,5 +1,7 @@
 #include "commandinput.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <cstdio>
 
 int reportBadInput(const QString &command, const QString &message)
@@ -27,6 +29,18 @@ bool parseCommandLine(QCommandLineParser *parser, const QStringList &arguments, 
 bool wantsHelp(const QCommandLineParser &parser)
 {
     return parser.isSet(QStringLiteral("help")) || parser.optionNames().contains(QStringLiteral("help-all"));
+}
+
+bool wantsVersion(const QCommandLineParser &parser)
+{
+    return parser.optionNames().contains(QStringLiteral("version"));
+}
+
+int printVersion()
+{
+    std::fprintf(stdout, "snpx %s\n", QCoreApplication::applicationVersion().toLocal8Bit().constData());
+    std::fflush(stdout);
+    return 0;
 }
 
 bool readNumber(const QCommandLineParser &parser, const QString &name, qint64 min, qint64 max, qint64 *value,

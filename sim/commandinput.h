@@ -19,6 +19,11 @@ bool parseCommandLine(QCommandLineParser *parser, const QStringList &arguments, 
 // True when --help (or --help-all) was given.
 bool wantsHelp(const QCommandLineParser &parser);
 
+// True when --version was given (the command added the option).
+bool wantsVersion(const QCommandLineParser &parser);
+// Prints "snpx VERSION" on stdout; returns 0.
+int printVersion();
+
 // A decimal number in min..max for option `name`; *value is untouched when
 // the option is not given.
 bool readNumber(const QCommandLineParser &parser, const QString &name, qint64 min, qint64 max,

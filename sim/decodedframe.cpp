@@ -22,11 +22,7 @@ QString bytesText(int n)
     return n == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(n);
 }
 
-QString rangeText(const DecodedFrame &f)
-{
-    const QString first = QStringLiteral("%1%2").arg(areaName(f.memType)).arg(f.address);
-    return f.count == 1 ? first : QStringLiteral("%1:%2").arg(first).arg(f.count);
-}
+QString rangeText(const DecodedFrame &f) { return areaRangeText(f.memType, f.address, f.count); }
 
 // " = 1" or " = 0x1234" for a write of one element whose value came with it.
 QString singleValueText(const DecodedFrame &f)

@@ -70,8 +70,10 @@ const char usage[] =
     "  --preset AREA=VALUES     e.g. %R1=5, %R1=1,2,3, %Q3=1 (repeatable)\n"
     "  --ramp AREA[:COUNT]      a word counts up, a bit toggles (repeatable)\n"
     "  --ramp-interval MS       ramp tick (default 500)\n"
-    "  --duration SECONDS       stop after this long (default: until SIGINT or SIGTERM)\n"
+    "  --seconds N              stop after this long (default: until SIGINT or SIGTERM);\n"
+    "                           --duration N is the same\n"
     "  --stats                  print the counters at the end\n"
+    "  --version                the version\n"
     "  -h, --help               this text\n";
 
 // Everything `snpx sim` was asked to do, read and checked before anything is served.
@@ -101,7 +103,8 @@ void addOptions(QCommandLineParser *parser)
     parser->addOption({QStringLiteral("preset"), QString(), QStringLiteral("assignment")});
     parser->addOption({QStringLiteral("ramp"), QString(), QStringLiteral("area")});
     parser->addOption({QStringLiteral("ramp-interval"), QString(), QStringLiteral("ms")});
-    parser->addOption({QStringLiteral("duration"), QString(), QStringLiteral("seconds")});
+    parser->addOption({{QStringLiteral("seconds"), QStringLiteral("duration")}, QString(), QStringLiteral("seconds")});
+    parser->addOption({QStringLiteral("version"), QString()});
     parser->addOption({QStringLiteral("stats"), QString()});
 }
 
@@ -135,13 +138,13 @@ bool readTimes(const QCommandLineParser &parser, SimRequest *request, QString *e
     if (!readInt(parser, QStringLiteral("delay-ms"), 0, hourMs, &request->delayMs, error)
         || !readInt(parser, QStringLiteral("ramp-interval"), 1, hourMs, &request->rampTickMs, error))
         return false;
-    if (!parser.isSet(QStringLiteral("duration")))
+    if (!parser.isSet(QStringLiteral("seconds")))
         return true;
     bool ok = false;
-    const QString text = parser.value(QStringLiteral("duration"));
+    const QString text = parser.value(QStringLiteral("seconds"));
     request->seconds = text.toDouble(&ok);
     if (!ok || !(request->seconds > 0 && request->seconds < 1e7)) {
-        *error = QStringLiteral("bad duration '%1' (seconds)").arg(text);
+        *error = QStringLiteral("--seconds must be a number of seconds above 0, not '%1'").arg(text);
         return false;
     }
     return true;
@@ -232,6 +235,8 @@ int runSimCommand(const QStringList &arguments)
         std::fflush(stdout);
         return 0;
     }
+    if (wantsVersion(parser))
+        return printVersion();
     SimRequest request;
     if (!readRequest(parser, &request, &error))
         return reportBadInput(command, error);

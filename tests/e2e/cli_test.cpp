@@ -6,43 +6,10 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonArray>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QStringList toolArgs(std::initializer_list<const char *> list)
-{
-    QStringList out;
-    for (const char *a : list)
-        out << QString::fromUtf8(a);
-    return out;
-}
-
-QList<QByteArray> lines(const QByteArray &text)
-{
-    QList<QByteArray> out = text.split('\n');
-    while (!out.isEmpty() && out.constLast().isEmpty())
-        out.removeLast();
-    return out;
-}
-
-// A simulated PLC on a pseudo-terminal for the tool to open with --port.
-struct PtyPlc {
-    PlcSimulator plc;
-    SimServer server{&plc};
-    QString slave;
-    PtyPlc()
-    {
-        QString error;
-        EXPECT_TRUE(server.openPty(&slave, &error)) << error.toStdString();
-        EXPECT_TRUE(server.start(&error)) << error.toStdString();
-    }
-};
-
-} // namespace
 
 TEST(Tool, HelpDescribesCommands)
 {

@@ -3,7 +3,9 @@
 // make of a record.
 #include "exchangerecord.h"
 #include "exchangetrace.h"
+#include "framebytes.h"
 #include "sessionstats.h"
+#include "simwire.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,9 @@ TEST(ExchangeOutcome, JudgedFromTheLineAndTheDriver)
         {"bad check", true, 35, 35, ResultRetrying, ExchangeOutcome::BadReply},
         {"bad check, given up", true, 35, 35, ResultRemoteBadReplyBase + 1, ExchangeOutcome::BadReply},
         {"attach refused", true, 24, 24, ResultAttachRejected, ExchangeOutcome::AttachRejected},
+        // The driver reports every failed attach as 201; what came tells them apart.
+        {"attach unanswered", true, 0, 24, ResultAttachRejected, ExchangeOutcome::NoReply},
+        {"attach answered short", true, 10, 24, ResultAttachRejected, ExchangeOutcome::WrongLength},
     };
     for (const Case &c : cases)
         EXPECT_EQ(judgeExchange(c.sent, QByteArray(c.received, '\x1B'), c.replyLength, c.result), c.outcome) << c.name;
@@ -62,11 +67,67 @@ TEST(ExchangeFigures, AFrameNotSentCountsNoBytesOnTheWire)
 
 TEST(ExchangeTrace, ShowsWhyAFrameWasNotSent)
 {
-    const QStringList lines = traceLines(notSent());
+    ExchangeTrace trace(false);
+    const QStringList lines = trace.lines(notSent());
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines.at(0).contains(QLatin1String("> 1B 58 00 00 00  [not sent: write failed: Input/output error]")))
+    EXPECT_TRUE(lines.at(0).contains(QLatin1String("> ")) && lines.at(0).contains(QLatin1String("1B 58 00 00 00")))
         << lines.at(0).toStdString();
-    EXPECT_TRUE(lines.at(1).contains(QLatin1String("< (nothing)  [result 0 retrying]"))) << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(0).endsWith(QLatin1String("[not sent: write failed: Input/output error]")))
+        << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(1).contains(QLatin1String("< ")) && lines.at(1).contains(QLatin1String("(nothing)")))
+        << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(1).endsWith(QLatin1String("[not sent, result 0: retrying]"))) << lines.at(1).toStdString();
+}
+
+ExchangeRecord exchangeOf(const SendFrame &frame, const QByteArray &reply, int result)
+{
+    ExchangeRecord r;
+    r.sent = frame.bytes.left(frame.sendLength);
+    r.var = frame.var;
+    r.replyLength = frame.replyLength;
+    r.received = reply;
+    r.result = result;
+    r.outcome = judgeExchange(true, reply, frame.replyLength, result);
+    return r;
+}
+
+// The frames of one short run as the driver builds them, each labelled by the
+// line decoder, with the host's outcome beside the driver's code. The text
+// message is labelled from the write that announced it.
+TEST(ExchangeTrace, LabelsEveryFrameAndTellsSilenceFromRefusal)
+{
+    const auto frame = [](const char *hex, int replyLength) {
+        SendFrame f;
+        f.bytes = QByteArray::fromHex(hex);
+        f.sendLength = f.bytes.size();
+        f.replyLength = replyLength;
+        return f;
+    };
+    const SendFrame attach = frame("1B 58 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 17 00 00 00 00 79", 24);
+    const SendFrame read = frame("1B 58 00 00 00 00 00 00 00 00 01 08 00 00 0A 00 00 00 17 00 00 00 00 CD", 35);
+    const SendFrame announce = frame("1B 58 00 00 00 00 00 00 00 00 02 08 0A 00 03 00 00 00 17 54 0E 00 00 DA", 15);
+    const SendFrame data = frame("1B 54 01 00 02 00 03 00 17 00 00 00 00 49", 15);
+
+    struct Step { const SendFrame &frame; QByteArray reply; int result; const char *request; const char *note; };
+    const Step steps[] = {
+        {attach, QByteArray(), ResultAttachRejected, "attach", "[no reply, result 201: attach again]"},
+        {attach, QByteArray(24, '\0'), ResultAttachRejected, "attach", "[attach rejected, result 201: attach again]"},
+        {attach, SimWire::attachReply(), ResultGood, "attach", "[good, result 1]"},
+        {read, QByteArray(), ResultLocalNoReplyBase + 1, "read %R1:10", "[no reply, result 41: given up]"},
+        {read, SimWire::dataReply(QByteArray(20, '\1')).left(20), ResultRetrying, "read %R1:10",
+         "[wrong length, result 0: retrying]"},
+        {announce, SimWire::ackReply(), ResultGood, "write %R11:3", "[good, result 1]"},
+        {data, SimWire::ackReply(), ResultGood, "write %R11:3 (data)", "[good, result 1]"},
+    };
+    ExchangeTrace trace(false);
+    for (const Step &step : steps) {
+        const QStringList lines = trace.lines(exchangeOf(step.frame, step.reply, step.result));
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines.at(0).contains(QLatin1String("> ") + QLatin1String(step.request) + QLatin1Char(' ')))
+            << lines.at(0).toStdString();
+        EXPECT_TRUE(lines.at(0).contains(hexBytes(step.frame.bytes.left(4)))) << lines.at(0).toStdString();
+        EXPECT_TRUE(lines.at(1).endsWith(QLatin1String(step.note))) << lines.at(1).toStdString();
+    }
 }
 
 } // namespace

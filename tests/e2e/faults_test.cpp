@@ -39,6 +39,12 @@ void PrintTo(const FaultCase &c, std::ostream *out) { *out << c.name; }
 
 bool isGood(int code) { return code == ResultGood || code == ResultRemoteFirstGood; }
 
+// Refused attaches are not give-ups: the figures count them by what came back.
+quint64 seen(const SessionStats &s, int code)
+{
+    return code == ResultAttachRejected ? s.attachCount(ExchangeOutcome::AttachRejected) : s.failureCount(code);
+}
+
 } // namespace
 
 class FaultTest : public LinkFixture, public ::testing::WithParamInterface<FaultCase> {};
@@ -58,7 +64,7 @@ TEST_P(FaultTest, RetriesGivesUpReattachesAndRecovers)
     ASSERT_TRUE(waitUntil([&] {
         const SessionStats s = session->stats();
         const bool attached = c.sumFraming || s.attaches >= 2;
-        return s.failureCount(c.expectedCode) >= 2 && attached && s.readCycles >= 1;
+        return seen(s, c.expectedCode) >= 2 && attached && s.readCycles >= 1;
     })) << "no code " << c.expectedCode << " seen";
 
     // Stop the faults and let late replies drain, then change the memory:
@@ -80,6 +86,8 @@ TEST_P(FaultTest, RetriesGivesUpReattachesAndRecovers)
     int giveUps = 0;
     for (int i = 0; i < all.size(); ++i) {
         const ResultStep &step = all.at(i);
+        if (step.outcome == ExchangeOutcome::Abandoned)
+            continue;   // on the line when the session stopped
         if (step.result == ResultAttachRejected) {
             EXPECT_TRUE(step.attach) << "step " << i;
             continue;

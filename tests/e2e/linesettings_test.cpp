@@ -2,6 +2,7 @@
 // any parity against the simulated PLC, a pty left half-set by a killed
 // host, the port's settings put back at exit, and the simulator opening a
 // pty with a parity it cannot carry.
+#include "linkfixture.h"
 #include "toolrun.h"
 #include "ttyformat.h"
 
@@ -32,12 +33,12 @@ int countLines(const QByteArray &text, const char *containing)
 
 // The simulated PLC on a pty with a preset word, and a watching fd on the
 // slave end through which the test reads and sets the slave's termios.
-struct PtyPlc {
+struct WatchedPtyPlc {
     PlcSimulator plc;
     SimServer server{&plc};
     QString slave;
     int watch = -1;
-    PtyPlc()
+    WatchedPtyPlc()
     {
         QString error;
         EXPECT_TRUE(server.openPty(&slave, &error)) << error.toStdString();
@@ -46,7 +47,7 @@ struct PtyPlc {
         watch = ::open(slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         EXPECT_GE(watch, 0);
     }
-    ~PtyPlc()
+    ~WatchedPtyPlc()
     {
         if (watch >= 0)
             ::close(watch);
@@ -91,7 +92,7 @@ TEST(PtyLineSettings, PollsWithEveryFormatAndWarnsOnceForWhatThePtyDrops)
         {{QStringLiteral("--data-bits"), QStringLiteral("5")}, "--data-bits 5"},
     };
     for (const Case &c : cases) {
-        PtyPlc plc;
+        WatchedPtyPlc plc;
         const std::string what = c.options.join(QLatin1Char(' ')).toStdString();
         const ToolRun run = plc.poll(c.options);
         expectPolled(run, what);
@@ -105,7 +106,7 @@ TEST(PtyLineSettings, PollsWithEveryFormatAndWarnsOnceForWhatThePtyDrops)
 
 TEST(PtyLineSettings, APtyLeftHalfSetByAKilledHostOpensAgain)
 {
-    PtyPlc plc;
+    WatchedPtyPlc plc;
     QProcess killed;
     killed.start(QStringLiteral(SNPX_TOOL_PATH),
                  {QStringLiteral("poll"), QStringLiteral("--port"), plc.slave, QStringLiteral("--json")});
@@ -128,7 +129,7 @@ TEST(PtyLineSettings, APtyLeftHalfSetByAKilledHostOpensAgain)
 
 TEST(PtyLineSettings, ThePortsSettingsAreRestoredAtExit)
 {
-    PtyPlc plc;
+    WatchedPtyPlc plc;
     // A cooked terminal at 38400 baud, far from the raw line the tool sets.
     struct termios before = plc.mode();
     before.c_lflag |= ICANON | ECHO | ISIG;

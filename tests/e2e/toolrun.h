@@ -1,19 +1,56 @@
-// Runs the built `snpx` executable as a user would and keeps what it said.
+// Running the `snpx` executable as a user does: with pipes, or on a terminal
+// (a pseudo-terminal for its stdout and stderr), and the lines it wrote.
 #ifndef E2E_TOOLRUN_H
 #define E2E_TOOLRUN_H
 
-#include "linkfixture.h"
+#include "plcsimulator.h"
+#include "simserver.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QStringList>
 
+#include <functional>
+#include <initializer_list>
+
+#include <sys/types.h>
+
 struct ToolRun {
-    bool finished = false;   // within the wait; a run that hangs is killed
+    bool finished = false;
     int exitCode = -1;       // -1 when it did not exit normally
+    int signal = 0;          // the signal that ended it, if one did
     QByteArray out;
-    QByteArray err;
+    QByteArray err;          // on a terminal: empty, everything is in `out`
 };
 
-ToolRun runTool(const QStringList &arguments, int waitMs = e2eWaitMs);
+// Called while the tool runs with its process id and what it wrote so far; returns
+// false once it has nothing more to do.
+using ToolPoke = std::function<bool(pid_t pid, const QByteArray &soFar)>;
+
+ToolRun runTool(const QStringList &arguments, const ToolPoke &poke = {});
+// The same with stdout and stderr on one pseudo-terminal, as in an interactive shell.
+ToolRun runOnTerminal(const QStringList &arguments, const ToolPoke &poke = {});
+
+QStringList toolArgs(std::initializer_list<const char *> list);
+QList<QByteArray> lines(const QByteArray &text);
+
+// A simulated PLC on a pseudo-terminal for the tool to open with --port.
+struct PtyPlc {
+    explicit PtyPlc(const SimOptions &options = SimOptions());
+    PlcSimulator plc;
+    SimServer server{&plc};
+    QString slave;
+};
+
+// A pseudo-terminal with nothing behind it: what the tool sends is never answered.
+struct DeadLine {
+    DeadLine();
+    ~DeadLine();
+    DeadLine(const DeadLine &) = delete;
+    DeadLine &operator=(const DeadLine &) = delete;
+    int master = -1;
+    int slaveFd = -1;
+    QString slave;
+};
 
 #endif

@@ -3,6 +3,9 @@
 // several requests; the polled image then shows the written values.
 #include "linkfixture.h"
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,8 +91,16 @@ TEST_F(WriteTest, BitWordAndMultiWordWritesLandInMemory)
 
 TEST_F(WriteTest, WritesWithoutReadPlanCompleteOnIdleLink)
 {
-    startLink(SimOptions(), fastOptions(), {}, {assignment("%R9=0xCAFE"), assignment("%I2=1")});
+    SessionOptions options = fastOptions();
+    options.maxCycles = 1;   // without reads: ends once the writes have
+    startLink(SimOptions(), options, {}, {assignment("%R9=0xCAFE"), assignment("%I2=1")});
     ASSERT_TRUE(waitUntil([this] { return plc->memory().word(MemR, 8) == 0xCAFE && plc->memory().bit(MemI, 1); }));
-    // Without a plan the cycle count follows idle polls: the link keeps running.
-    EXPECT_TRUE(waitCycles(2));
+    // The run ends by itself, with no read cycle counted and both writes delivered.
+    QElapsedTimer clock;
+    clock.start();
+    while (session->isRunning() && clock.elapsed() < e2eWaitMs)
+        QThread::msleep(10);
+    EXPECT_FALSE(session->isRunning());
+    EXPECT_EQ(session->stats().readCycles, 0u);
+    EXPECT_TRUE(session->writes().allDelivered());
 }

@@ -1,0 +1,108 @@
+#include "pollcycle.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+
+QString wallClock() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+
+void TablePrinter::show(const QStringList &lines)
+{
+    QString text;
+    // Back to the first column first: an echoed ^C may have moved the cursor.
+    if (redraw && shown > 0)
+        text += QStringLiteral("\r\x1b[%1A\x1b[J").arg(shown);
+    text += lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+    shown = lines.size();
+}
+
+void StatusLine::show(const QString &text)
+{
+    if (redraw) {
+        std::fprintf(stderr, "\r\x1b[K%s", text.toLocal8Bit().constData());
+        visible = true;
+    } else {
+        static const QRegularExpression streak(QStringLiteral(" x\\d+"));
+        const QString key = QString(text).remove(streak);
+        if (key == lastKey)
+            return;
+        lastKey = key;
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
+    std::fflush(stderr);
+}
+
+void StatusLine::clear()
+{
+    if (!visible)
+        return;
+    std::fputs("\r\x1b[K", stderr);
+    std::fflush(stderr);
+    visible = false;
+}
+
+void StatusLine::finish(const QString &text)
+{
+    clear();
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+bool parseLogFormat(const QString &text, LogFormat *format)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("csv"))
+        *format = LogFormat::Csv;
+    else if (t == QLatin1String("json"))
+        *format = LogFormat::Json;
+    else
+        return false;
+    return true;
+}
+
+ValueLog::~ValueLog()
+{
+    if (file)
+        std::fclose(file);
+}
+
+bool ValueLog::open(const QString &path, LogFormat format, QString *error)
+{
+    file = std::fopen(QFile::encodeName(path).constData(), "w");
+    if (!file) {
+        *error = QStringLiteral("--log '%1': cannot write it").arg(path);
+        return false;
+    }
+    kind = format;
+    return true;
+}
+
+void ValueLog::write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,
+                     const QVector<QVector<quint16>> &values, const DisplayFormat &display)
+{
+    if (!file)
+        return;
+    if (kind == LogFormat::Json) {
+        std::fprintf(file, "%s\n", formatValueJson(cycle, cycleMs, ranges, values, time).constData());
+        std::fflush(file);
+        return;
+    }
+    if (!headerDone) {
+        QStringList header{QStringLiteral("time"), QStringLiteral("cycle")};
+        for (const AreaRange &r : ranges)
+            header << valueNames(r, display);
+        std::fprintf(file, "%s\n", header.join(QLatin1Char(',')).toLocal8Bit().constData());
+        headerDone = true;
+    }
+    QStringList row{time, QString::number(cycle)};
+    // One column per value: the table's "both" form would put two in one.
+    DisplayFormat plain = display;
+    if (plain.display == ValueDisplay::Both)
+        plain.display = ValueDisplay::Unsigned;
+    for (int r = 0; r < ranges.size(); ++r)
+        row << valueTexts(ranges.at(r), r < values.size() ? values.at(r) : QVector<quint16>(), plain);
+    std::fprintf(file, "%s\n", row.join(QLatin1Char(',')).toLocal8Bit().constData());
+    std::fflush(file);
+}

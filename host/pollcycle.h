@@ -1,0 +1,64 @@
+// What `snpx poll` shows while it runs: the status line until the first
+// complete read cycle, the value table at each cycle, and the --log file.
+#ifndef SNPXHOST_POLLCYCLE_H
+#define SNPXHOST_POLLCYCLE_H
+
+#include "valuetable.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <cstdio>
+
+// Wall-clock time in UTC with milliseconds: "2026-01-02T03:04:05.678Z".
+QString wallClock();
+
+// The value table on stdout: redrawn in place when `inPlace`, else printed below the last.
+class TablePrinter {
+public:
+    explicit TablePrinter(bool inPlace) : redraw(inPlace) {}
+    void show(const QStringList &lines);
+
+private:
+    bool redraw;
+    int shown = 0;
+};
+
+// The link's status on stderr: rewritten in place when `inPlace`; otherwise one line
+// each time it says something new (a longer streak of the same outcome is not new).
+class StatusLine {
+public:
+    explicit StatusLine(bool inPlace) : redraw(inPlace) {}
+    void show(const QString &text);
+    void clear();                        // before other output takes the terminal
+    void finish(const QString &text);    // the last status, as a line of its own
+
+private:
+    bool redraw;
+    bool visible = false;
+    QString lastKey;
+};
+
+enum class LogFormat { Csv, Json };
+bool parseLogFormat(const QString &text, LogFormat *format);   // "csv", "json"
+
+// Each completed cycle as a CSV row (time, cycle, then every value shown) or a JSON line.
+class ValueLog {
+public:
+    ValueLog() = default;
+    ~ValueLog();
+    ValueLog(const ValueLog &) = delete;
+    ValueLog &operator=(const ValueLog &) = delete;
+
+    bool open(const QString &path, LogFormat format, QString *error);
+    bool isOpen() const { return file != nullptr; }
+    void write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,
+               const QVector<QVector<quint16>> &values, const DisplayFormat &display);
+
+private:
+    std::FILE *file = nullptr;
+    LogFormat kind = LogFormat::Csv;
+    bool headerDone = false;
+};
+
+#endif

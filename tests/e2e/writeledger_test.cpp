@@ -1,0 +1,123 @@
+// How a write's end is read from the driver's records: a write of several
+// requests is delivered only when the last is, a give-up of one write purges
+// the others, a give-up of a read purges them all, and what the stop finds
+// pending was not sent. Also the status line that comes before the first cycle.
+#include "linkstatus.h"
+#include "writeledger.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ExchangeRecord writeExchange(int tag, int result, bool completed, ExchangeOutcome outcome = ExchangeOutcome::Good)
+{
+    ExchangeRecord r;
+    r.var.direction = 1;
+    r.var.hostId1 = tag;
+    r.result = result;
+    r.completed = completed;
+    r.outcome = outcome;
+    return r;
+}
+
+ExchangeRecord readGivenUp()
+{
+    ExchangeRecord r;
+    r.result = ResultLocalBadLengthBase + 1;
+    r.outcome = ExchangeOutcome::WrongLength;
+    return r;
+}
+
+TEST(WriteLedger, EachWriteEndsOneWay)
+{
+    WriteLedger ledger;
+    const int word = ledger.add(QStringLiteral("%R5=0x1234"), 1);
+    const int block = ledger.add(QStringLiteral("%R1=..."), 3);
+    const int bit = ledger.add(QStringLiteral("%Q3=1"), 1);
+    ledger.note(writeExchange(word, ResultGood, true));
+    // The first frame of a two-message write is good but finishes nothing.
+    ledger.note(writeExchange(block, ResultGood, false));
+    ledger.note(writeExchange(block, ResultGood, true));
+    EXPECT_FALSE(ledger.allEnded());
+    ledger.note(writeExchange(block, ResultRetrying, false, ExchangeOutcome::NoReply));
+    ledger.note(writeExchange(block, ResultLocalNoReplyBase + 1, false, ExchangeOutcome::NoReply));
+    EXPECT_TRUE(ledger.allEnded());
+    EXPECT_FALSE(ledger.allDelivered());
+    EXPECT_EQ(ledger.report(), (QStringList{
+                                   QStringLiteral("write %R5=0x1234: delivered"),
+                                   QStringLiteral("write %R1=...: 1 of 3 requests delivered, the rest given up (result 41, no reply)"),
+                                   QStringLiteral("write %Q3=1: purged by a give-up, not sent"),
+                               }));
+    // Nothing changes an ended write.
+    ledger.note(writeExchange(bit, ResultGood, true));
+    EXPECT_EQ(ledger.writes().at(bit - 1).end, WriteEnd::Purged);
+}
+
+TEST(WriteLedger, AReadGivenUpPurgesAndTheStopFindsTheRest)
+{
+    WriteLedger ledger;
+    const int first = ledger.add(QStringLiteral("%R5=1"), 1);
+    ledger.note(readGivenUp());
+    EXPECT_EQ(ledger.writes().at(first - 1).end, WriteEnd::Purged);
+
+    const int late = ledger.add(QStringLiteral("%R6=2"), 1);
+    const int inFlight = ledger.add(QStringLiteral("%R7=3"), 1);
+    ExchangeRecord abandoned = writeExchange(inFlight, -1, false, ExchangeOutcome::Abandoned);
+    ledger.note(abandoned);
+    ledger.stop(StopCause::TimeLimit);
+    EXPECT_EQ(ledger.writes().at(late - 1).end, WriteEnd::NotSent);
+    const QStringList report = ledger.report();
+    EXPECT_EQ(report.at(1), QStringLiteral("write %R6=2: not sent, the run reached its --seconds limit"));
+    EXPECT_EQ(report.at(2), QStringLiteral("write %R7=3: not confirmed, on the line when the run reached its --seconds limit"));
+}
+
+TEST(WriteLedger, PiecesFollowTheDriversCut)
+{
+    EXPECT_EQ(writePieces(MemR, 200, 32), 7);   // 6 x 32 + 8
+    EXPECT_EQ(writePieces(MemR, 64, 32), 2);
+    EXPECT_EQ(writePieces(MemAQ, 1, 32), 1);
+    EXPECT_EQ(writePieces(MemQ, 5, 32), 5);     // one request per bit
+    EXPECT_EQ(writePieces(MemR, 0, 32), 0);
+}
+
+SessionStats attachesThatEnded(ExchangeOutcome outcome, int n)
+{
+    SessionStats s;
+    for (int i = 0; i < n; ++i) {
+        ExchangeRecord r;
+        r.attach = true;
+        r.sent = QByteArray(24, 'x');
+        r.result = ResultAttachRejected;
+        r.outcome = outcome;
+        countExchange(&s, r);
+    }
+    return s;
+}
+
+TEST(LinkStatus, SaysWhatCameBackAndWhenToCheckTheLine)
+{
+    struct Case { ExchangeOutcome outcome; int n; const char *status; bool hint; };
+    const Case cases[] = {
+        {ExchangeOutcome::NoReply, 2, "attaching: no reply x2", false},
+        {ExchangeOutcome::NoReply, 3, "attaching: no reply x3", true},
+        {ExchangeOutcome::AttachRejected, 2, "attaching: rejected x2", false},
+        {ExchangeOutcome::WrongLength, 5, "attaching: wrong length x5", false},
+    };
+    for (const Case &c : cases) {
+        const SessionStats s = attachesThatEnded(c.outcome, c.n);
+        const QString text = linkStatus(SessionState::Attaching, s);
+        EXPECT_TRUE(text.startsWith(QLatin1String(c.status))) << text.toStdString();
+        EXPECT_EQ(text.contains(QLatin1String("check the port, --baud and --parity")), c.hint) << text.toStdString();
+        // The figures name the same kinds and never call silence a rejection.
+        const QString figures = formatFigures(s, LineSettings()).join(QLatin1Char('\n'));
+        EXPECT_TRUE(figures.contains(QStringLiteral("no good reply    %1 of %1 exchanges (100.0%)").arg(c.n)))
+            << figures.toStdString();
+        EXPECT_EQ(figures.contains(QLatin1String("rejected")), c.outcome == ExchangeOutcome::AttachRejected)
+            << figures.toStdString();
+    }
+    // After the run, the status says what the link was doing when it ended.
+    EXPECT_TRUE(linkStatus(SessionState::Stopped, attachesThatEnded(ExchangeOutcome::NoReply, 1))
+                    .startsWith(QLatin1String("attaching: no reply x1")));
+}
+
+} // namespace
