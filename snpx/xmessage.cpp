@@ -9,10 +9,10 @@ namespace {
 constexpr quint8 kReadSelector[MemTypeCount] = {16, 18, 22, 56, 20, 30, 24, 26, 28, 10, 12, 8};
 constexpr quint8 kWriteSelector[MemTypeCount] = {70, 72, 76, 86, 74, 84, 78, 80, 82, 10, 12, 8};
 
-void putLe16(QByteArray &bytes, int at, int value)
+void putLe16(char *bytes, int value)
 {
-    bytes[at] = char(value & 0xFF);
-    bytes[at + 1] = char((value >> 8) & 0xFF);
+    bytes[0] = char(value & 0xFF);
+    bytes[1] = char((value >> 8) & 0xFF);
 }
 
 void appendBcc(QByteArray &message)
@@ -31,13 +31,15 @@ int segmentSelector(int memType, SegmentDirection direction)
 
 QByteArray buildXRequest(const XRequest &request)
 {
-    QByteArray bytes(snpx::kXRequestSize - 1, '\0');
+    // Sized for the BCC from the start: the message costs one allocation.
+    QByteArray message(snpx::kXRequestSize, '\0');
+    char *bytes = message.data();
     bytes[0] = snpx::kEsc;
     bytes[1] = snpx::kTypeX;
     bytes[10] = char(request.code);
     bytes[11] = char(request.selector);
-    putLe16(bytes, 12, request.offset);
-    putLe16(bytes, 14, request.length);
+    putLe16(bytes + 12, request.offset);
+    putLe16(bytes + 14, request.length);
     bytes[16] = char(request.inlineData[0]);
     bytes[17] = char(request.inlineData[1]);
     bytes[18] = snpx::kEtb;
@@ -45,8 +47,9 @@ QByteArray buildXRequest(const XRequest &request)
         bytes[19] = snpx::kTypeT;
         bytes[20] = char(request.textBufferLength & 0xFF);
     }
-    appendBcc(bytes);
-    return bytes;
+    constexpr int kBccAt = snpx::kXRequestSize - 1;
+    bytes[kBccAt] = char(computeBcc(bytes, kBccAt));
+    return message;
 }
 
 QByteArray buildTextBuffer(const QByteArray &data)
