@@ -19,7 +19,7 @@ SendFrame *Vantrel::comCommunication()
 
     QMutexLocker lock(&listMutex);
     if (comInfo->needAttach == 1 && framing().attaches) {
-        queueFrames({buildAttachFrame()});
+        queueFrames(FrameBatch(buildAttachFrame()));
         comInfo->cycleCount = 0;
         comInfo->cycleLimit = 1;
     } else {
@@ -68,7 +68,7 @@ void Vantrel::chooseListRequest()
 bool Vantrel::startWrite(const PlcVar &request)
 {
     const FramingBackend &backend = framing();
-    const QVector<SendFrame> frames = backend.buildWrite(request);
+    const FrameBatch frames = backend.buildWrite(request);
     if (frames.isEmpty())
         return false;
     queueFrames(frames);
@@ -84,7 +84,7 @@ bool Vantrel::startWrite(const PlcVar &request)
 
 bool Vantrel::startRead(const PlcVar &request)
 {
-    const QVector<SendFrame> frames = framing().buildRead(request);
+    const FrameBatch frames = framing().buildRead(request);
     if (frames.isEmpty())
         return false;
     queueFrames(frames);
@@ -93,7 +93,7 @@ bool Vantrel::startRead(const PlcVar &request)
     return true;
 }
 
-void Vantrel::queueFrames(const QVector<SendFrame> &frames)
+void Vantrel::queueFrames(const FrameBatch &frames)
 {
     for (const SendFrame &frame : frames)
         sendFrameList.append(frame);

@@ -12,6 +12,7 @@
 
 #include <atomic>
 
+class FrameBatch;
 struct FramingBackend;
 
 class Vantrel {
@@ -47,7 +48,7 @@ private:
     void chooseListRequest();
     bool startWrite(const PlcVar &request);
     bool startRead(const PlcVar &request);
-    void queueFrames(const QVector<SendFrame> &frames);
+    void queueFrames(const FrameBatch &frames);
     void retireUnframeableOnceRead();
 
     // Reply handling.

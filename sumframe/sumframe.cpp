@@ -52,19 +52,29 @@ QByteArray encodeSumFrame(const PlcVar &request, const QByteArray &payload)
     return bytes;
 }
 
-QVector<SendFrame> buildSumReadFrame(const PlcVar &request)
+FrameBatch buildSumReadBatch(const PlcVar &request)
 {
     if (request.count < 0 || request.count > snpx::kMaxReadCount || !fitsSumAddressField(request))
         return {};
     if (!isKnownMemType(request.memType))
-        return {sumFrame(request, QByteArray(), 0, 0)};
-    return {sumFrame(request, QByteArray(), snpx::kReplyDataOffset,
-                     readDataLength(request.memType, request.count))};
+        return FrameBatch(sumFrame(request, QByteArray(), 0, 0));
+    return FrameBatch(sumFrame(request, QByteArray(), snpx::kReplyDataOffset,
+                               readDataLength(request.memType, request.count)));
 }
 
-QVector<SendFrame> buildSumWriteFrame(const PlcVar &request)
+FrameList buildSumReadFrame(const PlcVar &request)
+{
+    return buildSumReadBatch(request).toList();
+}
+
+FrameBatch buildSumWriteBatch(const PlcVar &request)
 {
     if (!canFrameSumWrite(request))
         return {};
-    return {sumFrame(request, request.data, 0, 0)};
+    return FrameBatch(sumFrame(request, request.data, 0, 0));
+}
+
+FrameList buildSumWriteFrame(const PlcVar &request)
+{
+    return buildSumWriteBatch(request).toList();
 }
