@@ -42,20 +42,27 @@ void storeBits(BitArea area, qint64 first, const QByteArray &data, qint64 count)
 
 void storeWords(WordArea area, qint64 first, const QByteArray &data, qint64 count)
 {
-    const qint64 n = std::min<qint64>(elementsInside(first, count, area.capacityWords), data.size() / 2);
-    for (qint64 k = 0; k < n; ++k) {
-        const quint8 lo = quint8(data[int(2 * k)]);
-        const quint8 hi = quint8(data[int(2 * k + 1)]);
-        area.words[first + k] = quint16(lo | (hi << 8));
-    }
+    storeWords(area, first, data.constData(), data.size(), count);
+}
+
+void storeWords(WordArea area, qint64 first, const char *data, qint64 size, qint64 count)
+{
+    const qint64 n = std::min<qint64>(elementsInside(first, count, area.capacityWords), size / 2);
+    const quint8 *bytes = reinterpret_cast<const quint8 *>(data);
+    for (qint64 k = 0; k < n; ++k)
+        area.words[first + k] = quint16(bytes[2 * k] | (bytes[2 * k + 1] << 8));
 }
 
 void storeAreaBytes(BitArea area, qint64 firstByte, const QByteArray &data, qint64 count)
 {
-    const qint64 n = std::min<qint64>(
-        elementsInside(firstByte, count, bitAreaBytes(area.capacityBits)), data.size());
+    storeAreaBytes(area, firstByte, data.constData(), data.size(), count);
+}
+
+void storeAreaBytes(BitArea area, qint64 firstByte, const char *data, qint64 size, qint64 count)
+{
+    const qint64 n = std::min<qint64>(elementsInside(firstByte, count, bitAreaBytes(area.capacityBits)), size);
     if (n > 0)
-        std::memcpy(area.bytes + firstByte, data.constData(), size_t(n));
+        std::memcpy(area.bytes + firstByte, data, size_t(n));
 }
 
 void copyOutBits(BitArea area, qint64 first, qint64 count, QByteArray &out)
