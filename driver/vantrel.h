@@ -48,7 +48,7 @@ private:
     void chooseListRequest();
     bool startWrite(const PlcVar &request);
     bool startRead(const PlcVar &request);
-    void queueFrames(const FrameBatch &frames);
+    void queueFrames(FrameBatch &&frames);
     void retireUnframeableOnceRead();
 
     // Reply handling.

@@ -28,6 +28,8 @@ public:
     int size() const { return count; }
     const SendFrame *begin() const { return frames; }
     const SendFrame *end() const { return frames + count; }
+    SendFrame *begin() { return frames; }
+    SendFrame *end() { return frames + count; }
 
     // The same frames in a list, for callers that want one.
     FrameList toList() const
