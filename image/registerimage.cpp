@@ -1,5 +1,7 @@
 #include "registerimage.h"
 
+#include <QtCore/QtEndian>
+
 #include <algorithm>
 #include <cstring>
 
@@ -48,9 +50,10 @@ void storeWords(WordArea area, qint64 first, const QByteArray &data, qint64 coun
 void storeWords(WordArea area, qint64 first, const char *data, qint64 size, qint64 count)
 {
     const qint64 n = std::min<qint64>(elementsInside(first, count, area.capacityWords), size / 2);
-    const quint8 *bytes = reinterpret_cast<const quint8 *>(data);
-    for (qint64 k = 0; k < n; ++k)
-        area.words[first + k] = quint16(bytes[2 * k] | (bytes[2 * k + 1] << 8));
+    if (n <= 0)
+        return;
+    // The data are low byte first, as the words are laid out in memory here.
+    qFromLittleEndian<quint16>(data, n, area.words + first);
 }
 
 void storeAreaBytes(BitArea area, qint64 firstByte, const QByteArray &data, qint64 count)
