@@ -79,12 +79,10 @@ FrameBatch buildWordWriteFrames(const PlcVar &request)
 
     // Only whole words of data are copied; the rest of the buffer stays zero.
     const int n = 2 * request.count;
-    QByteArray words(n, '\0');
     const int copied = std::min(n, request.data.size() & ~1);
-    std::copy_n(request.data.constData(), copied, words.data());
 
     x.textBufferLength = n + snpx::kTextBufferOverhead;
     FrameBatch frames(writeFrame(buildXRequest(x), request));
-    frames.append(writeFrame(buildTextBuffer(words), request));
+    frames.append(writeFrame(buildTextBuffer(request.data.constData(), copied, n), request));
     return frames;
 }

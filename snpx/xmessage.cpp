@@ -3,6 +3,8 @@
 #include "bcc.h"
 #include "snpxdriver.h"
 
+#include <cstring>
+
 namespace {
 
 // Indexed by memory type code 0..11.
@@ -13,11 +15,6 @@ void putLe16(char *bytes, int value)
 {
     bytes[0] = char(value & 0xFF);
     bytes[1] = char((value >> 8) & 0xFF);
-}
-
-void appendBcc(QByteArray &message)
-{
-    message.append(char(computeBcc(message.constData(), quint16(message.size()))));
 }
 
 } // namespace
@@ -54,13 +51,19 @@ QByteArray buildXRequest(const XRequest &request)
 
 QByteArray buildTextBuffer(const QByteArray &data)
 {
-    QByteArray bytes;
-    bytes.reserve(data.size() + snpx::kTextBufferOverhead);
-    bytes.append(snpx::kEsc);
-    bytes.append(snpx::kTypeT);
-    bytes.append(data);
-    bytes.append(snpx::kEtb);
-    bytes.append(4, '\0');
-    appendBcc(bytes);
-    return bytes;
+    return buildTextBuffer(data.constData(), data.size(), data.size());
+}
+
+QByteArray buildTextBuffer(const char *data, int copied, int length)
+{
+    constexpr int kDataAt = 2;
+    QByteArray message(length + snpx::kTextBufferOverhead, '\0'); // the trailing zeros included
+    char *bytes = message.data();
+    bytes[0] = snpx::kEsc;
+    bytes[1] = snpx::kTypeT;
+    std::memcpy(bytes + kDataAt, data, size_t(copied));
+    bytes[kDataAt + length] = snpx::kEtb;
+    const int bccAt = message.size() - 1;
+    bytes[bccAt] = char(computeBcc(bytes, quint16(bccAt)));
+    return message;
 }
