@@ -52,7 +52,7 @@ void storeWords(WordArea area, qint64 first, const char *data, qint64 size, qint
     const qint64 n = std::min<qint64>(elementsInside(first, count, area.capacityWords), size / 2);
     if (n <= 0)
         return;
-    // The data are low byte first, as the words are laid out in memory here.
+    // The data are low byte first: copied as they are on little-endian hosts, swapped on others.
     qFromLittleEndian<quint16>(data, n, area.words + first);
 }
 
