@@ -56,8 +56,8 @@ void Vantrel::chooseListRequest()
         if (!readVarList.isEmpty()) {
             currentListKind = CyclicRead;
             // An unframeable block takes its turn at the end of the plan.
-            for (int tries = readVarList.size(); tries > 0 && !startRead(readVarList.first()); --tries)
-                readVarList.move(0, readVarList.size() - 1);
+            for (int tries = readVarList.size(); tries > 0 && !startRead(readVarList.head()); --tries)
+                readVarList.rotate();
         } else {
             comInfo->readCycleDone = 1;
         }

@@ -4,6 +4,7 @@
 #ifndef SNPX_DRIVER_VANTREL_H
 #define SNPX_DRIVER_VANTREL_H
 
+#include "cyclicplan.h"
 #include "registerimage.h"
 #include "snpxdriver.h"
 
@@ -67,7 +68,7 @@ private:
     void writeThrough(const PlcVar &request);
 
     ComInfo *comInfo = nullptr;
-    QList<PlcVar> readVarList;
+    CyclicPlan readVarList;
     QList<PlcVar> writeVarList;
     QList<PlcVar> onceReadVarList;
     QList<SendFrame> sendFrameList;
