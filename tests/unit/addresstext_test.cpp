@@ -39,7 +39,7 @@ TEST(AddressIndex, AgreesWithQStringToInt)
         "\u221212",         // minus sign
         "\u00A012",         // no-break space before
         "12\u3000",         // ideographic space after
-        "\u2007" "12",      // figure space
+        "\u200712",         // figure space
         "\u0661\u0662",     // Arabic-Indic digits
         "1\u0662",          // mixed digit sets
         "\uFF11\uFF12",     // fullwidth digits
