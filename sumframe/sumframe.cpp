@@ -40,8 +40,8 @@ quint8 byteSum(const char *bytes, int n)
 QByteArray encodeSumFrame(const PlcVar &request, const QByteArray &payload)
 {
     const int size = sumframe::kHeaderSize + payload.size() + 1;
-    QByteArray bytes(size, Qt::Uninitialized);
-    char *at = bytes.data();
+    char header[sumframe::kHeaderSize];
+    char *at = header;
     *at++ = char(size & 0xFF);
     at = putBe(at, quint32(request.hostId0), 1);
     at = putBe(at, quint32(request.direction), 1);
@@ -52,10 +52,13 @@ QByteArray encodeSumFrame(const PlcVar &request, const QByteArray &payload)
     at = putBe(at, quint32(request.count), 2);
     at = putBe(at, quint32(request.param1), 4);
     at = putBe(at, quint32(request.param2), 4);
-    std::memcpy(at, payload.constData(), size_t(payload.size()));
-    at += payload.size();
-    Q_ASSERT(at == bytes.constData() + size - 1);
-    *at = char(byteSum(bytes.constData(), size - 1));
+    Q_ASSERT(at == header + sizeof header);
+
+    QByteArray bytes(size, Qt::Uninitialized);
+    char *out = bytes.data();
+    std::memcpy(out, header, sizeof header);
+    std::memcpy(out + sizeof header, payload.constData(), size_t(payload.size()));
+    out[size - 1] = char(byteSum(out, size - 1));
     return bytes;
 }
 
