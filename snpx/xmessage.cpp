@@ -28,9 +28,8 @@ int segmentSelector(int memType, SegmentDirection direction)
 
 QByteArray buildXRequest(const XRequest &request)
 {
-    // Sized for the BCC from the start: the message costs one allocation.
-    QByteArray message(snpx::kXRequestSize, '\0');
-    char *bytes = message.data();
+    // Put together in place and copied into its array once, BCC included.
+    char bytes[snpx::kXRequestSize] = {};
     bytes[0] = snpx::kEsc;
     bytes[1] = snpx::kTypeX;
     bytes[10] = char(request.code);
@@ -46,7 +45,7 @@ QByteArray buildXRequest(const XRequest &request)
     }
     constexpr int kBccAt = snpx::kXRequestSize - 1;
     bytes[kBccAt] = char(computeBcc(bytes, kBccAt));
-    return message;
+    return QByteArray(bytes, snpx::kXRequestSize);
 }
 
 QByteArray buildTextBuffer(const QByteArray &data)
