@@ -5,8 +5,8 @@
 
 namespace {
 
-const FramingBackend kSnpx = {buildReadFrame, buildWriteFrames, canFrameWrite, true, true, false};
-const FramingBackend kByteSum = {buildSumReadFrame, buildSumWriteFrame, canFrameSumWrite, false, false, true};
+const FramingBackend kSnpx = {buildReadBatch, buildWriteBatch, canFrameWrite, true, true, false};
+const FramingBackend kByteSum = {buildSumReadBatch, buildSumWriteBatch, canFrameSumWrite, false, false, true};
 
 } // namespace
 

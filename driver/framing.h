@@ -5,13 +5,12 @@
 #ifndef SNPX_DRIVER_FRAMING_H
 #define SNPX_DRIVER_FRAMING_H
 
+#include "framebatch.h"
 #include "snpxdriver.h"
 
-#include <QtCore/QVector>
-
 struct FramingBackend {
-    QVector<SendFrame> (*buildRead)(const PlcVar &request);
-    QVector<SendFrame> (*buildWrite)(const PlcVar &request);
+    FrameBatch (*buildRead)(const PlcVar &request);
+    FrameBatch (*buildWrite)(const PlcVar &request);
     bool (*canWrite)(const PlcVar &request);
     bool attaches;
     bool writeSetsCycle;

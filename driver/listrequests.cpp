@@ -42,7 +42,7 @@ int Vantrel::reCreatReadVarList(const QList<ReadItem *> *items)
     QMutexLocker lock(&listMutex);
     if (keepPlan)
         return readVarList.size();
-    readVarList.swap(plan);
+    readVarList.replace(plan);
     if (items->isEmpty())
         return 0;
     readProgress = 0;

@@ -15,11 +15,10 @@ int Vantrel::getRegisterData(int memType, const QString &addressText, QByteArray
     if (index < 0)
         return 0;
     QMutexLocker lock(&imageMutex);
-    // Work on a copy so that the host's bytes outside the range stay where they are.
-    QByteArray copy = *values;
+    // Written in place: the copy-out only grows the array and overwrites the
+    // range, so the host's bytes outside it stay where they are.
     if (comInfo->multiStation == 0)
-        registerImage.copyOut(memType, index, count, copy);
-    *values = copy;
+        registerImage.copyOut(memType, index, count, *values);
     return 1;
 }
 

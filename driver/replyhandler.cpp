@@ -126,20 +126,23 @@ void Vantrel::finishRequest(bool local)
 {
     switch (currentListKind) {
     case Write:
-        if (!writeVarList.isEmpty())
-            copyToResult(writeVarList.takeFirst());
+        if (!writeVarList.isEmpty()) {
+            copyToResult(writeVarList.first());
+            writeVarList.removeFirst();
+        }
         break;
     case OnceRead:
         if (onceReadVarList.isEmpty())
             break;
         if (local)
             notifyIfLastPiece(onceReadVarList.first(), lastFailed ? NotifyFailure : NotifySuccess);
-        copyToResult(onceReadVarList.takeFirst());
+        copyToResult(onceReadVarList.first());
+        onceReadVarList.removeFirst();
         break;
     case CyclicRead:
         if (!readVarList.isEmpty()) {
-            copyToResult(readVarList.first());
-            readVarList.move(0, readVarList.size() - 1);
+            copyToResult(readVarList.head());
+            readVarList.rotate();
         }
         break;
     default:

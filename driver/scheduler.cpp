@@ -4,6 +4,8 @@
 #include "frames.h"
 #include "framing.h"
 
+#include <utility>
+
 namespace {
 // Requests of one queue started in a row before the next queue gets its turn.
 constexpr int kBurstLimit = 5;
@@ -19,7 +21,7 @@ SendFrame *Vantrel::comCommunication()
 
     QMutexLocker lock(&listMutex);
     if (comInfo->needAttach == 1 && framing().attaches) {
-        queueFrames({buildAttachFrame()});
+        queueFrames(FrameBatch(buildAttachFrame()));
         comInfo->cycleCount = 0;
         comInfo->cycleLimit = 1;
     } else {
@@ -54,8 +56,8 @@ void Vantrel::chooseListRequest()
         if (!readVarList.isEmpty()) {
             currentListKind = CyclicRead;
             // An unframeable block takes its turn at the end of the plan.
-            for (int tries = readVarList.size(); tries > 0 && !startRead(readVarList.first()); --tries)
-                readVarList.move(0, readVarList.size() - 1);
+            for (int tries = readVarList.size(); tries > 0 && !startRead(readVarList.head()); --tries)
+                readVarList.rotate();
         } else {
             comInfo->readCycleDone = 1;
         }
@@ -68,13 +70,14 @@ void Vantrel::chooseListRequest()
 bool Vantrel::startWrite(const PlcVar &request)
 {
     const FramingBackend &backend = framing();
-    const QVector<SendFrame> frames = backend.buildWrite(request);
+    FrameBatch frames = backend.buildWrite(request);
     if (frames.isEmpty())
         return false;
-    queueFrames(frames);
+    const int frameCount = frames.size();
+    queueFrames(std::move(frames));
     if (backend.writeSetsCycle) {
         comInfo->cycleCount = 0;
-        comInfo->cycleLimit = frames.size();
+        comInfo->cycleLimit = frameCount;
     }
     // While the link fails, SetRegisterData shows written values itself.
     if (backend.writeThroughWhileFailing || !lastFailed)
@@ -84,19 +87,23 @@ bool Vantrel::startWrite(const PlcVar &request)
 
 bool Vantrel::startRead(const PlcVar &request)
 {
-    const QVector<SendFrame> frames = framing().buildRead(request);
+    FrameBatch frames = framing().buildRead(request);
     if (frames.isEmpty())
         return false;
-    queueFrames(frames);
+    queueFrames(std::move(frames));
     comInfo->cycleCount = 0;
     comInfo->cycleLimit = 1;
     return true;
 }
 
-void Vantrel::queueFrames(const QVector<SendFrame> &frames)
+void Vantrel::queueFrames(FrameBatch &&frames)
 {
-    for (const SendFrame &frame : frames)
-        sendFrameList.append(frame);
+    // QList copies what it appends: an empty frame copies without touching a
+    // reference count, and the built one is then moved into its place.
+    for (SendFrame &frame : frames) {
+        sendFrameList.append(SendFrame());
+        sendFrameList.last() = std::move(frame);
+    }
 }
 
 void Vantrel::retireUnframeableOnceRead()

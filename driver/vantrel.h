@@ -4,6 +4,7 @@
 #ifndef SNPX_DRIVER_VANTREL_H
 #define SNPX_DRIVER_VANTREL_H
 
+#include "cyclicplan.h"
 #include "registerimage.h"
 #include "snpxdriver.h"
 
@@ -12,6 +13,7 @@
 
 #include <atomic>
 
+class FrameBatch;
 struct FramingBackend;
 
 class Vantrel {
@@ -47,7 +49,7 @@ private:
     void chooseListRequest();
     bool startWrite(const PlcVar &request);
     bool startRead(const PlcVar &request);
-    void queueFrames(const QVector<SendFrame> &frames);
+    void queueFrames(FrameBatch &&frames);
     void retireUnframeableOnceRead();
 
     // Reply handling.
@@ -66,7 +68,7 @@ private:
     void writeThrough(const PlcVar &request);
 
     ComInfo *comInfo = nullptr;
-    QList<PlcVar> readVarList;
+    CyclicPlan readVarList;
     QList<PlcVar> writeVarList;
     QList<PlcVar> onceReadVarList;
     QList<SendFrame> sendFrameList;

@@ -1,5 +1,7 @@
 #include "registerimage.h"
 
+#include <QtCore/QtEndian>
+
 #include <algorithm>
 #include <cstring>
 
@@ -42,20 +44,28 @@ void storeBits(BitArea area, qint64 first, const QByteArray &data, qint64 count)
 
 void storeWords(WordArea area, qint64 first, const QByteArray &data, qint64 count)
 {
-    const qint64 n = std::min<qint64>(elementsInside(first, count, area.capacityWords), data.size() / 2);
-    for (qint64 k = 0; k < n; ++k) {
-        const quint8 lo = quint8(data[int(2 * k)]);
-        const quint8 hi = quint8(data[int(2 * k + 1)]);
-        area.words[first + k] = quint16(lo | (hi << 8));
-    }
+    storeWords(area, first, data.constData(), data.size(), count);
+}
+
+void storeWords(WordArea area, qint64 first, const char *data, qint64 size, qint64 count)
+{
+    const qint64 n = std::min<qint64>(elementsInside(first, count, area.capacityWords), size / 2);
+    if (n <= 0)
+        return;
+    // The data are low byte first: copied as they are on little-endian hosts, swapped on others.
+    qFromLittleEndian<quint16>(data, n, area.words + first);
 }
 
 void storeAreaBytes(BitArea area, qint64 firstByte, const QByteArray &data, qint64 count)
 {
-    const qint64 n = std::min<qint64>(
-        elementsInside(firstByte, count, bitAreaBytes(area.capacityBits)), data.size());
+    storeAreaBytes(area, firstByte, data.constData(), data.size(), count);
+}
+
+void storeAreaBytes(BitArea area, qint64 firstByte, const char *data, qint64 size, qint64 count)
+{
+    const qint64 n = std::min<qint64>(elementsInside(firstByte, count, bitAreaBytes(area.capacityBits)), size);
     if (n > 0)
-        std::memcpy(area.bytes + firstByte, data.constData(), size_t(n));
+        std::memcpy(area.bytes + firstByte, data, size_t(n));
 }
 
 void copyOutBits(BitArea area, qint64 first, qint64 count, QByteArray &out)

@@ -38,6 +38,10 @@ void storeBits(BitArea area, qint64 first, const QByteArray &data, qint64 count)
 void storeWords(WordArea area, qint64 first, const QByteArray &data, qint64 count);
 // Copies data byte j into area byte firstByte + j for j < count and j < data size.
 void storeAreaBytes(BitArea area, qint64 firstByte, const QByteArray &data, qint64 count);
+// The same two stores from the `size` bytes at `data`, which need not be a
+// QByteArray of their own (a reply's data part, say).
+void storeWords(WordArea area, qint64 first, const char *data, qint64 size, qint64 count);
+void storeAreaBytes(BitArea area, qint64 firstByte, const char *data, qint64 size, qint64 count);
 
 // Copy-out: element i of the range goes to out[i] (bits as bytes 1/0) or to
 // out[2i], out[2i + 1] (words, low byte first). `out` grows when it is shorter

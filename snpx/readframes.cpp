@@ -6,7 +6,7 @@ namespace {
 
 // `elementsPerUnit` elements of the request's address make one unit of the
 // offset field: 8 bits per byte of bit memory, 1 for words.
-FrameList readFrame(const PlcVar &request, int elementsPerUnit)
+FrameBatch readFrame(const PlcVar &request, int elementsPerUnit)
 {
     const int selector = segmentSelector(request.memType, SegmentDirection::Read);
     const int dataLength = readDataLength(request.memType, request.count);
@@ -29,12 +29,12 @@ FrameList readFrame(const PlcVar &request, int elementsPerUnit)
     frame.replyDataOffset = snpx::kReplyDataOffset;
     frame.replyDataLength = dataLength;
     frame.var = request;
-    return {frame};
+    return FrameBatch(std::move(frame));
 }
 
 } // namespace
 
-FrameList buildReadFrame(const PlcVar &request)
+FrameBatch buildReadBatch(const PlcVar &request)
 {
     if (isBitMemType(request.memType))
         return buildByteReadFrame(request);
@@ -43,7 +43,12 @@ FrameList buildReadFrame(const PlcVar &request)
     return {};
 }
 
-FrameList buildByteReadFrame(const PlcVar &request)
+FrameList buildReadFrame(const PlcVar &request)
+{
+    return buildReadBatch(request).toList();
+}
+
+FrameBatch buildByteReadFrame(const PlcVar &request)
 {
     if (!isBitMemType(request.memType))
         return {};
@@ -51,7 +56,7 @@ FrameList buildByteReadFrame(const PlcVar &request)
     return readFrame(request, 8);
 }
 
-FrameList buildWordReadFrame(const PlcVar &request)
+FrameBatch buildWordReadFrame(const PlcVar &request)
 {
     if (!isWordMemType(request.memType))
         return {};

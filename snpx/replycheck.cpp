@@ -41,11 +41,12 @@ void extractReplyData(const SendFrame &frame, const QByteArray &reply, RegisterI
     const int offset = frame.replyDataOffset;
     if (offset < 0 || offset >= reply.size())
         return;
-    // A view of the reply from its first data byte on: no copy.
-    const QByteArray data = QByteArray::fromRawData(reply.constData() + offset, reply.size() - offset);
+    // The reply from its first data byte on, read in place.
+    const char *data = reply.constData() + offset;
+    const qint64 size = reply.size() - offset;
     const int memType = frame.var.memType;
     if (isBitMemType(memType))
-        storeAreaBytes(image.bitArea(memType), frame.var.address / 8, data, frame.replyDataLength);
+        storeAreaBytes(image.bitArea(memType), frame.var.address / 8, data, size, frame.replyDataLength);
     else if (isWordMemType(memType))
-        storeWords(image.wordArea(memType), frame.var.address, data, frame.replyDataLength / 2);
+        storeWords(image.wordArea(memType), frame.var.address, data, size, frame.replyDataLength / 2);
 }

@@ -28,7 +28,7 @@ bool canFrameWrite(const PlcVar &request)
     return isWordMemType(request.memType) && request.count >= 1 && request.count <= snpx::kMaxWordsPerWrite;
 }
 
-FrameList buildWriteFrames(const PlcVar &request)
+FrameBatch buildWriteBatch(const PlcVar &request)
 {
     if (isBitMemType(request.memType))
         return buildBitWriteFrame(request);
@@ -37,7 +37,12 @@ FrameList buildWriteFrames(const PlcVar &request)
     return {};
 }
 
-FrameList buildBitWriteFrame(const PlcVar &request)
+FrameList buildWriteFrames(const PlcVar &request)
+{
+    return buildWriteBatch(request).toList();
+}
+
+FrameBatch buildBitWriteFrame(const PlcVar &request)
 {
     const int selector = segmentSelector(request.memType, SegmentDirection::Write);
     if (!isBitMemType(request.memType) || !canFrameWrite(request))
@@ -48,10 +53,10 @@ FrameList buildBitWriteFrame(const PlcVar &request)
     x.offset = request.address;
     x.length = 1; // one bit, whatever count says
     x.inlineData[0] = (!request.data.isEmpty() && quint8(request.data[0]) == 1) ? 0xFF : 0x00;
-    return {writeFrame(buildXRequest(x), request)};
+    return FrameBatch(writeFrame(buildXRequest(x), request));
 }
 
-FrameList buildWordWriteFrames(const PlcVar &request)
+FrameBatch buildWordWriteFrames(const PlcVar &request)
 {
     const int selector = segmentSelector(request.memType, SegmentDirection::Write);
     if (!isWordMemType(request.memType) || !canFrameWrite(request))
@@ -69,15 +74,15 @@ FrameList buildWordWriteFrames(const PlcVar &request)
             x.inlineData[0] = quint8(request.data[0]);
             x.inlineData[1] = quint8(request.data[1]);
         }
-        return {writeFrame(buildXRequest(x), request)};
+        return FrameBatch(writeFrame(buildXRequest(x), request));
     }
 
     // Only whole words of data are copied; the rest of the buffer stays zero.
     const int n = 2 * request.count;
-    QByteArray words(n, '\0');
     const int copied = std::min(n, request.data.size() & ~1);
-    std::copy_n(request.data.constData(), copied, words.data());
 
     x.textBufferLength = n + snpx::kTextBufferOverhead;
-    return {writeFrame(buildXRequest(x), request), writeFrame(buildTextBuffer(words), request)};
+    FrameBatch frames(writeFrame(buildXRequest(x), request));
+    frames.append(writeFrame(buildTextBuffer(request.data.constData(), copied, n), request));
+    return frames;
 }

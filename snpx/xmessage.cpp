@@ -3,21 +3,18 @@
 #include "bcc.h"
 #include "snpxdriver.h"
 
+#include <cstring>
+
 namespace {
 
 // Indexed by memory type code 0..11.
 constexpr quint8 kReadSelector[MemTypeCount] = {16, 18, 22, 56, 20, 30, 24, 26, 28, 10, 12, 8};
 constexpr quint8 kWriteSelector[MemTypeCount] = {70, 72, 76, 86, 74, 84, 78, 80, 82, 10, 12, 8};
 
-void putLe16(QByteArray &bytes, int at, int value)
+void putLe16(char *bytes, int value)
 {
-    bytes[at] = char(value & 0xFF);
-    bytes[at + 1] = char((value >> 8) & 0xFF);
-}
-
-void appendBcc(QByteArray &message)
-{
-    message.append(char(computeBcc(message.constData(), quint16(message.size()))));
+    bytes[0] = char(value & 0xFF);
+    bytes[1] = char((value >> 8) & 0xFF);
 }
 
 } // namespace
@@ -31,13 +28,14 @@ int segmentSelector(int memType, SegmentDirection direction)
 
 QByteArray buildXRequest(const XRequest &request)
 {
-    QByteArray bytes(snpx::kXRequestSize - 1, '\0');
+    // Put together in place and copied into its array once, BCC included.
+    char bytes[snpx::kXRequestSize] = {};
     bytes[0] = snpx::kEsc;
     bytes[1] = snpx::kTypeX;
     bytes[10] = char(request.code);
     bytes[11] = char(request.selector);
-    putLe16(bytes, 12, request.offset);
-    putLe16(bytes, 14, request.length);
+    putLe16(bytes + 12, request.offset);
+    putLe16(bytes + 14, request.length);
     bytes[16] = char(request.inlineData[0]);
     bytes[17] = char(request.inlineData[1]);
     bytes[18] = snpx::kEtb;
@@ -45,19 +43,26 @@ QByteArray buildXRequest(const XRequest &request)
         bytes[19] = snpx::kTypeT;
         bytes[20] = char(request.textBufferLength & 0xFF);
     }
-    appendBcc(bytes);
-    return bytes;
+    constexpr int kBccAt = snpx::kXRequestSize - 1;
+    bytes[kBccAt] = char(computeBcc(bytes, kBccAt));
+    return QByteArray(bytes, snpx::kXRequestSize);
 }
 
 QByteArray buildTextBuffer(const QByteArray &data)
 {
-    QByteArray bytes;
-    bytes.reserve(data.size() + snpx::kTextBufferOverhead);
-    bytes.append(snpx::kEsc);
-    bytes.append(snpx::kTypeT);
-    bytes.append(data);
-    bytes.append(snpx::kEtb);
-    bytes.append(4, '\0');
-    appendBcc(bytes);
-    return bytes;
+    return buildTextBuffer(data.constData(), data.size(), data.size());
+}
+
+QByteArray buildTextBuffer(const char *data, int copied, int length)
+{
+    constexpr int kDataAt = 2;
+    QByteArray message(length + snpx::kTextBufferOverhead, '\0'); // the trailing zeros included
+    char *bytes = message.data();
+    bytes[0] = snpx::kEsc;
+    bytes[1] = snpx::kTypeT;
+    std::memcpy(bytes + kDataAt, data, size_t(copied));
+    bytes[kDataAt + length] = snpx::kEtb;
+    const int bccAt = message.size() - 1;
+    bytes[bccAt] = char(computeBcc(bytes, quint16(bccAt)));
+    return message;
 }

@@ -45,5 +45,7 @@ struct XRequest {
 QByteArray buildXRequest(const XRequest &request);
 // A text-buffer message around `data`: ESC 'T', data, ETB, four zeros, BCC.
 QByteArray buildTextBuffer(const QByteArray &data);
+// The same around `length` data bytes: the `copied` bytes at `data`, then zeros.
+QByteArray buildTextBuffer(const char *data, int copied, int length);
 
 #endif

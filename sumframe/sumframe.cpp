@@ -2,12 +2,17 @@
 
 #include "replylayout.h"
 
+#include <cstring>
+
 namespace {
 
-void putBe(QByteArray &bytes, quint32 value, int width)
+// Writes the low `width` bytes of `value` at `at`, most significant first,
+// and returns the position after them.
+char *putBe(char *at, quint32 value, int width)
 {
     for (int i = width - 1; i >= 0; --i)
-        bytes.append(char((value >> (8 * i)) & 0xFF));
+        *at++ = char((value >> (8 * i)) & 0xFF);
+    return at;
 }
 
 SendFrame sumFrame(const PlcVar &request, const QByteArray &payload, int dataOffset, int dataLength)
@@ -34,37 +39,52 @@ quint8 byteSum(const char *bytes, int n)
 
 QByteArray encodeSumFrame(const PlcVar &request, const QByteArray &payload)
 {
-    QByteArray bytes;
-    bytes.reserve(sumframe::kHeaderSize + payload.size() + 1);
-    bytes.append(char(0)); // length, set below
-    putBe(bytes, quint32(request.hostId0), 1);
-    putBe(bytes, quint32(request.direction), 1);
-    putBe(bytes, quint32(request.deviceNo), 1);
-    putBe(bytes, quint32(request.station), 1);
-    putBe(bytes, quint32(request.memType), 2);
-    putBe(bytes, quint32(request.address), 4);
-    putBe(bytes, quint32(request.count), 2);
-    putBe(bytes, quint32(request.param1), 4);
-    putBe(bytes, quint32(request.param2), 4);
-    bytes.append(payload);
-    bytes[0] = char((bytes.size() + 1) & 0xFF);
-    bytes.append(char(byteSum(bytes.constData(), bytes.size())));
+    const int size = sumframe::kHeaderSize + payload.size() + 1;
+    char header[sumframe::kHeaderSize];
+    char *at = header;
+    *at++ = char(size & 0xFF);
+    at = putBe(at, quint32(request.hostId0), 1);
+    at = putBe(at, quint32(request.direction), 1);
+    at = putBe(at, quint32(request.deviceNo), 1);
+    at = putBe(at, quint32(request.station), 1);
+    at = putBe(at, quint32(request.memType), 2);
+    at = putBe(at, quint32(request.address), 4);
+    at = putBe(at, quint32(request.count), 2);
+    at = putBe(at, quint32(request.param1), 4);
+    at = putBe(at, quint32(request.param2), 4);
+    Q_ASSERT(at == header + sizeof header);
+
+    QByteArray bytes(size, Qt::Uninitialized);
+    char *out = bytes.data();
+    std::memcpy(out, header, sizeof header);
+    std::memcpy(out + sizeof header, payload.constData(), size_t(payload.size()));
+    out[size - 1] = char(byteSum(out, size - 1));
     return bytes;
 }
 
-QVector<SendFrame> buildSumReadFrame(const PlcVar &request)
+FrameBatch buildSumReadBatch(const PlcVar &request)
 {
     if (request.count < 0 || request.count > snpx::kMaxReadCount || !fitsSumAddressField(request))
         return {};
     if (!isKnownMemType(request.memType))
-        return {sumFrame(request, QByteArray(), 0, 0)};
-    return {sumFrame(request, QByteArray(), snpx::kReplyDataOffset,
-                     readDataLength(request.memType, request.count))};
+        return FrameBatch(sumFrame(request, QByteArray(), 0, 0));
+    return FrameBatch(sumFrame(request, QByteArray(), snpx::kReplyDataOffset,
+                               readDataLength(request.memType, request.count)));
 }
 
-QVector<SendFrame> buildSumWriteFrame(const PlcVar &request)
+FrameList buildSumReadFrame(const PlcVar &request)
+{
+    return buildSumReadBatch(request).toList();
+}
+
+FrameBatch buildSumWriteBatch(const PlcVar &request)
 {
     if (!canFrameSumWrite(request))
         return {};
-    return {sumFrame(request, request.data, 0, 0)};
+    return FrameBatch(sumFrame(request, request.data, 0, 0));
+}
+
+FrameList buildSumWriteFrame(const PlcVar &request)
+{
+    return buildSumWriteBatch(request).toList();
 }

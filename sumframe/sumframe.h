@@ -4,10 +4,10 @@
 #ifndef SNPX_SUMFRAME_SUMFRAME_H
 #define SNPX_SUMFRAME_SUMFRAME_H
 
+#include "framebatch.h"
 #include "snpxdriver.h"
 
 #include <QtCore/QByteArray>
-#include <QtCore/QVector>
 
 namespace sumframe {
 constexpr int kHeaderSize = 21;  // length byte and the request's fields
@@ -29,11 +29,14 @@ inline bool fitsSumAddressField(const PlcVar &request) { return request.address 
 // a code that names no area still gets its frame, expecting a 15-byte reply
 // without data: the framing carries any code and the device decides. A count
 // that the 16-bit count field cannot carry, or a negative address, gives no frame.
-QVector<SendFrame> buildSumReadFrame(const PlcVar &request);
+// The *Batch builders give the frame in place; the others the same frame in a list.
+FrameBatch buildSumReadBatch(const PlcVar &request);
+FrameList buildSumReadFrame(const PlcVar &request);
 
 // A write: 22 + size of data bytes, all of data carried; reply 15 bytes. A
 // negative address gives no frame.
-QVector<SendFrame> buildSumWriteFrame(const PlcVar &request);
+FrameBatch buildSumWriteBatch(const PlcVar &request);
+FrameList buildSumWriteFrame(const PlcVar &request);
 // The framing carries any code and count; only the address is checked.
 inline bool canFrameSumWrite(const PlcVar &request) { return fitsSumAddressField(request); }
 

@@ -25,6 +25,64 @@ struct Piece {
     int item;      // index of the host's item it came from
 };
 
+// The sorted order of the pieces: by address, and at equal addresses in the
+// order of the host's items (one item has one piece per address).
+bool comesBefore(const Piece &a, const Piece &b)
+{
+    return a.address != b.address ? a.address < b.address : a.item < b.item;
+}
+
+// The full-length pieces of one item, at first, first + limit, ..., last.
+struct Run {
+    int first;
+    int last;
+    int item;
+};
+
+// Of all full-length pieces at one address only the first in host order can
+// change the plan: once it is merged the current block holds its whole range,
+// and every later piece at that address, no longer than it, lies inside that
+// block and is dropped. So the runs are not cut into pieces; a sweep over the
+// addresses they cover appends, per address, the full piece of the earliest
+// run there. Runs that share a start modulo the limit cover the same grid of
+// addresses; a heap gives the earliest of the runs that cover an address.
+void appendFirstFullPieces(std::vector<Run> &runs, qint64 limit, std::vector<Piece> &pieces)
+{
+    auto lane = [limit](const Run &r) { return r.first % limit; };
+    std::sort(runs.begin(), runs.end(), [&lane](const Run &a, const Run &b) {
+        if (lane(a) != lane(b))
+            return lane(a) < lane(b);
+        return a.first != b.first ? a.first < b.first : a.item < b.item;
+    });
+    auto laterItem = [](const Run &a, const Run &b) { return a.item > b.item; };
+    std::vector<Run> covering; // a heap, the earliest item on top
+    size_t next = 0;
+    while (next < runs.size()) {
+        const qint64 laneOfAddress = lane(runs[next]);
+        auto inLane = [&](size_t k) { return k < runs.size() && lane(runs[k]) == laneOfAddress; };
+        covering.clear();
+        qint64 at = runs[next].first;
+        for (;;) {
+            for (; inLane(next) && runs[next].first <= at; ++next) {
+                covering.push_back(runs[next]);
+                std::push_heap(covering.begin(), covering.end(), laterItem);
+            }
+            while (!covering.empty() && covering.front().last < at) {
+                std::pop_heap(covering.begin(), covering.end(), laterItem);
+                covering.pop_back();
+            }
+            if (!covering.empty()) {
+                pieces.push_back(Piece{int(at), int(limit), covering.front().item});
+                at += limit;
+            } else if (inLane(next)) {
+                at = runs[next].first;
+            } else {
+                break;
+            }
+        }
+    }
+}
+
 PlcVar blockFor(const ReadItem &item, int memType, const PlanSettings &settings)
 {
     PlcVar block;
@@ -83,7 +141,10 @@ QList<PlcVar> planReadBlocks(const QList<ReadItem *> &items, const PlanSettings 
     if (settings.blockSize < 1)
         return plan;
 
+    // Per area: the pieces shorter than the limit and single full pieces, and
+    // the runs of two or more full pieces, which are not cut.
     std::array<std::vector<Piece>, MemTypeCount> pieces;
+    std::array<std::vector<Run>, MemTypeCount> runs;
     for (int i = 0; i < items.size(); ++i) {
         const ReadItem *item = items.at(i);
         if (!item)
@@ -97,14 +158,20 @@ QList<PlcVar> planReadBlocks(const QList<ReadItem *> &items, const PlanSettings 
             continue;
         const qint64 count = std::min<qint64>(item->count, capacity - index);
         const qint64 limit = granuleOf(memType) * settings.blockSize;
-        for (qint64 at = 0; at < count; at += limit)
-            pieces[memType].push_back(Piece{int(index + at), int(std::min(limit, count - at)), i});
+        const qint64 full = count / limit;
+        const qint64 rest = count % limit;
+        if (full == 1)
+            pieces[memType].push_back(Piece{index, int(limit), i});
+        else if (full > 1)
+            runs[memType].push_back(Run{index, int(index + (full - 1) * limit), i});
+        if (rest != 0)
+            pieces[memType].push_back(Piece{int(index + full * limit), int(rest), i});
     }
 
     for (int memType : kMergeOrder) {
         std::vector<Piece> &list = pieces[memType];
-        std::stable_sort(list.begin(), list.end(),
-                         [](const Piece &a, const Piece &b) { return a.address < b.address; });
+        appendFirstFullPieces(runs[memType], granuleOf(memType) * settings.blockSize, list);
+        std::sort(list.begin(), list.end(), comesBefore);
         mergePieces(list, items, memType, settings, plan);
     }
     return plan;

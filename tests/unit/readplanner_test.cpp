@@ -1,10 +1,13 @@
 #include "readplanner.h"
+#include "registerimage.h"
 #include "testbytes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -167,4 +170,120 @@ TEST(ReadPlanner, HugeBlockSizeDoesNotOverflow)
 {
     expectPlan(planReadBlocks(Items{{MemM, "1", 10000}, {MemR, "1", 32768}}.list, settingsWith(INT_MAX)),
                {{MemM, 0, 1250}, {MemR, 0, 32768}});
+}
+
+namespace {
+
+// The plan as the rule is written: every item cut into pieces of the limit,
+// the pieces of each area sorted stably by address, then merged in area order.
+QList<PlcVar> planByEveryPiece(const QList<ReadItem *> &items, int blockSize)
+{
+    struct Cut { qint64 address, length; const ReadItem *item; };
+    const int order[] = {MemI, MemQ, MemM, MemS, MemSA, MemSB, MemSC, MemT, MemG, MemAI, MemAQ, MemR};
+    QList<PlcVar> plan;
+    for (int memType : order) {
+        const qint64 granule = isBitMemType(memType) ? 8 : 1;
+        const qint64 limit = granule * blockSize;
+        std::vector<Cut> cuts;
+        for (const ReadItem *item : items) {
+            const int index = item->addressText.toInt() - 1;
+            if (item->memType != memType || index < 0 || index >= areaCapacity(memType) || item->count < 1)
+                continue;
+            const qint64 count = std::min<qint64>(item->count, areaCapacity(memType) - index);
+            for (qint64 at = 0; at < count; at += limit)
+                cuts.push_back({index + at, std::min(limit, count - at), item});
+        }
+        std::stable_sort(cuts.begin(), cuts.end(), [](const Cut &a, const Cut &b) { return a.address < b.address; });
+        qint64 start = 0, units = 0;
+        bool open = false;
+        for (const Cut &c : cuts) {
+            if (open && c.address < start + granule * units && c.address + c.length <= start + granule * units)
+                continue;
+            if (open && c.address + c.length - start <= limit) {
+                units = (c.address + c.length - start + granule - 1) / granule;
+                plan.last().count = int(units);
+                continue;
+            }
+            PlcVar block;
+            block.memType = memType;
+            block.text1 = c.item->text1;
+            block.text2 = c.item->addressText;
+            start = c.address - c.address % granule;
+            units = (c.address % granule + c.length + granule - 1) / granule;
+            block.address = int(start);
+            block.count = int(units);
+            plan.append(block);
+            open = true;
+        }
+    }
+    return plan;
+}
+
+// Host items from (memType, first element counting from 1, count).
+struct Screen {
+    std::vector<std::unique_ptr<ReadItem>> records;
+    QList<ReadItem *> list;
+    void add(int memType, int first, int count)
+    {
+        auto r = std::make_unique<ReadItem>();
+        r->memType = quint8(memType);
+        r->addressText = QString::number(first);
+        r->text1 = QStringLiteral("item%1").arg(records.size());
+        r->count = count;
+        list.append(r.get());
+        records.push_back(std::move(r));
+    }
+};
+
+void expectSamePlan(const Screen &screen, int blockSize, const char *what)
+{
+    const QList<PlcVar> plan = planReadBlocks(screen.list, settingsWith(blockSize));
+    const QList<PlcVar> expected = planByEveryPiece(screen.list, blockSize);
+    ASSERT_EQ(plan.size(), expected.size()) << what << ", blockSize " << blockSize;
+    for (int i = 0; i < plan.size(); ++i) {
+        const PlcVar &got = plan[i];
+        const PlcVar &want = expected[i];
+        ASSERT_TRUE(got.memType == want.memType && got.address == want.address && got.count == want.count
+                    && got.text1 == want.text1 && got.text2 == want.text2)
+            << what << ", blockSize " << blockSize << ", block " << i << ": got " << got.memType << '/'
+            << got.address << '/' << got.count << ' ' << got.text1.toStdString() << ", want " << want.memType
+            << '/' << want.address << '/' << want.count << ' ' << want.text1.toStdString();
+    }
+}
+
+} // namespace
+
+// Long ranges are merged without cutting them into every piece; the plan
+// must be the one that cutting every piece gives.
+TEST(ReadPlanner, SameAsCuttingEveryPiece)
+{
+    std::mt19937 random(20261230);
+    auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const int memTypes[] = {MemT, MemS, MemG, MemR, MemAI};
+    for (int round = 0; round < 400; ++round) {
+        Screen screen;
+        const int blockSize = draw(1, 5);
+        const int limitBits = 8 * blockSize;
+        for (int n = draw(1, 30); n > 0; --n) {
+            const int memType = memTypes[draw(0, 4)];
+            const int unit = isBitMemType(memType) ? limitBits : blockSize;
+            // Clustered starts, counts around whole multiples of the limit, some past the area's end.
+            const int first = memType == MemR || memType == MemAI || memType == MemG ? draw(1, 40) : draw(1, 260);
+            const int count = draw(0, 3) == 0 ? unit * draw(1, 6) : draw(1, 6 * unit + 3);
+            screen.add(memType, first, count);
+        }
+        expectSamePlan(screen, blockSize, "random screen");
+    }
+
+    Screen wholeAreas; // every item reaching to the end of %M, from each start
+    for (int first = 1; first <= 300; ++first)
+        wholeAreas.add(MemM, first, 10000);
+    for (int blockSize : {1, 2, 3, 16})
+        expectSamePlan(wholeAreas, blockSize, "overlapping ranges to the end of %M");
+
+    Screen sameRange; // one range many times, and shorter ones inside it
+    for (int k = 0; k < 200; ++k)
+        sameRange.add(MemR, 1 + k % 3, 1000 - k % 7);
+    for (int blockSize : {1, 4, 7})
+        expectSamePlan(sameRange, blockSize, "repeated ranges of %R");
 }
