@@ -97,8 +97,28 @@ void lineFault(const char *what)
     std::abort();
 }
 
-// The bytes before `garbageEnd` end in a partial request; the silence after
-// them must make the PLC drop it.
+// Whether received[at..] is the unused replies in an order the server may send them.
+bool matchReplies(const QByteArray &received, int at, const QVector<SimReply> &expected, QVector<bool> &used)
+{
+    if (at == received.size())
+        return true;
+    for (int i = 0; i < expected.size(); ++i) {
+        if (used[i])
+            continue;
+        if (received.mid(at, expected[i].bytes.size()) == expected[i].bytes) {
+            used[i] = true;
+            if (matchReplies(received, at + expected[i].bytes.size(), expected, used))
+                return true;
+            used[i] = false;
+        }
+        if (!expected[i].delayed)
+            return false; // nothing after a reply sent at once can come before it
+    }
+    return false;
+}
+
+// `garbage` ends in a partial request; the silence after it must make the
+// PLC drop it.
 void serveOnLine(const SimOptions &options, const QByteArray &garbage, const QByteArray &requests, int pacingBaud,
                  int delayMs)
 {
@@ -165,24 +185,11 @@ void serveOnLine(const SimOptions &options, const QByteArray &garbage, const QBy
     if (more > 0)
         lineFault("bytes the simulator never gave");
 
-    // Match what came with the replies given: in order, except that held ones may come later.
+    // What came must be the replies given: those sent at once in order, each
+    // held one anywhere after every reply sent at once before it.
     QVector<bool> used(expected.size(), false);
-    int at = 0;
-    while (at < received.size()) {
-        bool matched = false;
-        for (int i = 0; i < expected.size() && !matched; ++i) {
-            if (used[i])
-                continue;
-            if (received.mid(at, expected[i].bytes.size()) == expected[i].bytes) {
-                used[i] = matched = true;
-                at += expected[i].bytes.size();
-            } else if (!expected[i].delayed) {
-                break; // a reply sent at once cannot be overtaken
-            }
-        }
-        if (!matched)
-            lineFault("a reply that is not whole or not in its place");
-    }
+    if (!matchReplies(received, 0, expected, used))
+        lineFault("a reply that is not whole or not in its place");
     if (received.size() != wanted.size())
         lineFault("replies lost on the line");
 }
