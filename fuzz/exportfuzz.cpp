@@ -55,16 +55,16 @@ int addressFrom(FuzzInput &in, int memType)
 }
 
 // Counts that expand into one piece per element (bit writes from
-// SetRegisterData, plans at blockSize 1) cost milliseconds when large, so
-// the large ones come rarely.
-int countFrom(FuzzInput &in)
+// SetRegisterData, plans at blockSize 1) cost up to seconds when large, so
+// for those (`expanding`) the large ones take a second byte of 255.
+int countFrom(FuzzInput &in, bool expanding = false)
 {
     static const int edges[] = {0, -1, -5, 123, 124, 255};
     static const int large[] = {65535, 65536, 0x7FFFFFFF, int(0x80000000)};
     const uint8_t pick = in.byte();
     if (pick < 216)
         return 1 + pick % 16;
-    if (pick < 252)
+    if (pick < 252 || (expanding && in.byte() != 255))
         return edges[pick % (sizeof edges / sizeof edges[0])];
     return large[pick % 4];
 }
@@ -284,7 +284,7 @@ void listCall(FuzzInput &in)
             item.memType = quint8(memTypeFrom(in));
             item.addressText = addressText(in);
             item.text1 = kTagPlan;
-            item.count = countFrom(in);
+            item.count = countFrom(in, true);
             items << &item;
         }
         if (in.byte() % 8 == 0)
@@ -300,7 +300,7 @@ void registerCall(FuzzInput &in)
     Run &r = *current;
     const int memType = memTypeFrom(in);
     const QString text = addressText(in);
-    const int count = countFrom(in);
+    const int count = countFrom(in, true);
     QByteArray values = in.bytes(in.byte() % 40);
     if (in.byte() % 2) {
         GetRegisterData(0, memType, text, 0, &values, count);
@@ -370,6 +370,7 @@ void beforeConfiguration(FuzzInput &in)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static WireProbe probe;
+    probe.reset();
     FuzzInput in(data, size);
     Run run;
     run.probe = &probe;
@@ -412,5 +413,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     checkImage();
     current = nullptr;
+    // Leave nothing queued: what an input allocates it frees, so that the
+    // fuzzer's leak check stays quiet.
+    resetDriver(run.info);
     return 0;
 }

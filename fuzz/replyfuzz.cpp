@@ -93,6 +93,7 @@ void queueWork(ComInfo &info, uint8_t flags)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static WireProbe probe;
+    probe.reset();
     static ComInfo info;
     FuzzInput in(data, size);
     resetDriver(info);
@@ -146,5 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (writes > kQueueCap)
             fail("write queue past its cap", writes);
     }
+    resetDriver(info);
     return 0;
 }

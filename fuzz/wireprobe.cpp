@@ -60,6 +60,21 @@ std::string describe(const PlcVar &request)
            + std::to_string(request.count);
 }
 
+bool differs(PlcMemory &memory, int memType, qint64 element, char fillValue)
+{
+    if (isBitArea(memType))
+        return memory.bit(memType, int(element)) != (fillValue != 0);
+    return memory.word(memType, int(element)) != quint16(quint8(fillValue)) * 0x101;
+}
+
+void restore(PlcMemory &memory, int memType, qint64 element, char fillValue)
+{
+    if (isBitArea(memType))
+        memory.setBit(memType, int(element), fillValue != 0);
+    else
+        memory.setWord(memType, int(element), quint16(quint8(fillValue)) * 0x101);
+}
+
 // Elements (bits or words) that differ from the fill, in every area.
 QVector<QPair<int, int>> changes(PlcMemory &memory, char fillValue)
 {
@@ -121,6 +136,27 @@ WireProbe::WireProbe()
     }
 }
 
+void WireProbe::reset()
+{
+    // A fresh attach request disarms a half-done multi-word write.
+    QByteArray attach(SimWire::xRequestLength, '\0');
+    attach[0] = SimWire::esc;
+    attach[1] = 'X';
+    attach[18] = SimWire::etb;
+    attach[23] = char(SimWire::blockCheck(attach.constData(), SimWire::xRequestLength - 1));
+    for (Probes *p : {&snpx, &sum})
+        for (PlcSimulator *simulator : {p->low.get(), p->high.get(), p->zeros.get(), p->ones.get()}) {
+            simulator->resetInput();
+            if (p == &snpx)
+                simulator->feed(attach);
+            simulator->resetInput();
+        }
+    for (Probes *p : {&snpx, &sum}) {
+        p->zerosWrites = p->zeros->stats().writes;
+        p->onesWrites = p->ones->stats().writes;
+    }
+}
+
 std::string WireProbe::check(const SendFrame &frame, const ComInfo &info)
 {
     // The framing is the frame's own: the link may have switched since it was built.
@@ -134,8 +170,11 @@ std::string WireProbe::check(const SendFrame &frame, const ComInfo &info)
     const QByteArray bytes = frame.bytes.left(frame.sendLength);
     if (request.direction != 1)
         return checkRead(p, frame, sumFraming);
-    p.zeros->feed(bytes);
-    p.ones->feed(bytes);
+    // Each frame is a whole message: nothing of it may linger for the next.
+    for (PlcSimulator *simulator : {p.zeros.get(), p.ones.get()}) {
+        simulator->feed(bytes);
+        simulator->resetInput();
+    }
     return lastFrame ? checkWrite(p, request, sumFraming) : std::string();
 }
 
@@ -186,6 +225,11 @@ std::string WireProbe::checkWrite(Probes &p, const PlcVar &request, bool sumFram
     if (sumFraming) {
         if (request.count < 0 || request.count > kFieldMax)
             return "a count past the 16-bit field went out: " + describe(request);
+        // A device finds the end of a byte-sum write by its count (the length
+        // byte wraps at 256): data short of it makes the frame unreadable.
+        if (request.data.size() < (bits ? qint64(request.count) : 2 * qint64(request.count)))
+            return "a byte-sum write carries less data than its count: " + describe(request) + " with "
+                   + std::to_string(request.data.size()) + " data bytes";
         count = bits ? std::min<qint64>(request.count, request.data.size())
                      : std::min<qint64>(2 * qint64(request.count), request.data.size()) / 2;
     } else {
@@ -194,18 +238,39 @@ std::string WireProbe::checkWrite(Probes &p, const PlcVar &request, bool sumFram
         if (!bits)
             count = request.count;
     }
-    // Each written element differs from the fill of at least one of the two memories.
-    QVector<QPair<int, int>> changed = changes(p.zeros->memory(), 0);
-    changed += changes(p.ones->memory(), char(0xFF));
-    std::sort(changed.begin(), changed.end());
-    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     const qint64 end = std::min<qint64>(qint64(request.address) + count, areaCapacity(request.memType));
     const qint64 expected = std::max<qint64>(0, end - request.address);
-    if (changed.size() != expected)
-        return "the PLC changed " + std::to_string(changed.size()) + " elements for " + describe(request);
-    for (int i = 0; i < changed.size(); ++i)
-        if (changed[i].first != request.memType || changed[i].second != request.address + i)
-            return "the PLC changed memType " + std::to_string(changed[i].first) + " element "
-                   + std::to_string(changed[i].second) + " for " + describe(request);
+    const quint64 zerosWrites = p.zeros->stats().writes, onesWrites = p.ones->stats().writes;
+    const quint64 applied[] = {zerosWrites - p.zerosWrites, onesWrites - p.onesWrites};
+    p.zerosWrites = zerosWrites;
+    p.onesWrites = onesWrites;
+
+    if (expected == 0) {
+        // Nothing inside an area: nothing anywhere may have changed (a full look, rare).
+        QVector<QPair<int, int>> changed = changes(p.zeros->memory(), 0);
+        changed += changes(p.ones->memory(), char(0xFF));
+        if (!changed.isEmpty())
+            return "the PLC changed memType " + std::to_string(changed[0].first) + " element "
+                   + std::to_string(changed[0].second) + " for " + describe(request);
+        return std::string();
+    }
+    // The PLC applies a write as one run of elements. It is exactly the
+    // expected range when it was one write, every element of the range changed
+    // (each differs from the fill of one of the two memories) and neither
+    // neighbour did.
+    if (applied[0] != 1 || applied[1] != 1)
+        return "the PLC applied " + std::to_string(applied[0]) + " writes for " + describe(request);
+    PlcMemory &zeros = p.zeros->memory(), &ones = p.ones->memory();
+    const int m = request.memType;
+    for (qint64 e = request.address; e < end; ++e) {
+        if (!differs(zeros, m, e, 0) && !differs(ones, m, e, char(0xFF)))
+            return "the PLC left element " + std::to_string(e) + " as it was for " + describe(request);
+        restore(zeros, m, e, 0);
+        restore(ones, m, e, char(0xFF));
+    }
+    for (qint64 neighbour : {qint64(request.address) - 1, end})
+        if (neighbour >= 0 && neighbour < areaCapacity(m)
+            && (differs(zeros, m, neighbour, 0) || differs(ones, m, neighbour, char(0xFF))))
+            return "the PLC changed element " + std::to_string(neighbour) + " next to " + describe(request);
     return std::string();
 }

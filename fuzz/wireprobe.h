@@ -15,6 +15,9 @@
 class WireProbe {
 public:
     WireProbe();
+    // Forgets every partial request and armed text message, so that one
+    // input's frames never shape how the next input's are read.
+    void reset();
     // Checks a frame ComCommunication handed out against its request,
     // frame.var; a write is judged once its last frame went in (by the cycle
     // counters in `info`). Returns what is wrong, or an empty text.
@@ -23,6 +26,7 @@ public:
 private:
     struct Probes {
         std::unique_ptr<PlcSimulator> low, high, zeros, ones;
+        quint64 zerosWrites = 0, onesWrites = 0; // writes applied up to the last judged one
     };
     std::string checkRead(Probes &p, const SendFrame &frame, bool sumFraming);
     std::string checkWrite(Probes &p, const PlcVar &request, bool sumFraming);

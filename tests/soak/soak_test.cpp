@@ -43,12 +43,7 @@ protected:
 
     void SetUp() override
     {
-        info.blockSize = 32;
-        info.retryLimit = 2;
-        info.defaultStation = 1;
-        info.localDevice = 0;
-        info.writeMode = 2;
-        SetComInfo(&info);
+        openLink(info, 32);
         for (const Range &r : kPolled) {
             ReadItem item;
             item.memType = quint8(r.memType);

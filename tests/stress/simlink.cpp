@@ -32,6 +32,17 @@ QByteArray forcedFault(QByteArray reply, FaultInjector::Kind kind)
 
 } // namespace
 
+void openLink(ComInfo &info, int blockSize)
+{
+    info = ComInfo{};
+    info.blockSize = blockSize;
+    info.retryLimit = 2;
+    info.defaultStation = 1;
+    info.localDevice = 0;
+    info.writeMode = 2;
+    SetComInfo(&info);
+}
+
 const char *SimLink::faultName(int kind)
 {
     static const char *const names[] = {"none", "drop", "corrupt", "truncate", "append", "delay", "reject-attach"};

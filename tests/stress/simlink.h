@@ -30,6 +30,10 @@ struct LinkCounts {
     quint64 writesPurged = 0;          // queued writes dropped by a give-up
 };
 
+// Hands the driver a single-station link whose requests (deviceNo 0) are
+// local, with writes queued (write mode 2), two retries and station 1.
+void openLink(ComInfo &info, int blockSize);
+
 class SimLink {
 public:
     // The simulator answers without faults of its own; this link injects them.

@@ -121,14 +121,8 @@ void screenThread(unsigned seed, std::atomic<bool> &stop, Caps &caps, std::atomi
 TEST(Stress, ScreenThreadsAndTheCycleShareTheDriverSafely)
 {
     PlcSimulator simulator;
-    ComInfo info{};
-    info.blockSize = 16;
-    info.retryLimit = 2;
-    info.defaultStation = 1;
-    info.localDevice = 0;
-    info.writeMode = 2;
-    info.hostHandle = 5;
-    SetComInfo(&info);
+    ComInfo info;
+    openLink(info, 16);
     RegistCallBackFuncIntf(readImageInCallback, 0);
 
     SimLink link(simulator, info);
