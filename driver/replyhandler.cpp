@@ -75,12 +75,13 @@ PlcVar *Vantrel::dataCom(const QByteArray *reply, int length)
         return &resultVar;
     }
 
+    // readCycleDone is shared with ReCreatReadVarList: written under listMutex only.
     lastFailed = true;
-    comInfo->readCycleDone = 0;
     increment(comInfo->retryCount);
     if (comInfo->retryCount <= comInfo->retryLimit) {
         QMutexLocker lock(&listMutex);
         readProgress = 0;
+        comInfo->readCycleDone = 0;
         resultVar.result = ResultRetrying; // the same frame goes out again
         return &resultVar;
     }
@@ -91,6 +92,7 @@ PlcVar *Vantrel::dataCom(const QByteArray *reply, int length)
     comInfo->needAttach = 1;
     QMutexLocker lock(&listMutex);
     readProgress = 0;
+    comInfo->readCycleDone = 0;
     finishRequest(local);
     purgeAfterFailure();
     resultVar.result = code;

@@ -2,6 +2,7 @@
 // link, the rest is a sequence of host calls and line replies. Whatever the
 // bytes, nothing may crash, hang or touch memory outside its buffers.
 #include "bcc.h"
+#include "fuzzinput.h"
 #include "vantrel.h"
 
 #include <cstddef>
@@ -11,46 +12,16 @@
 
 namespace {
 
-class Input {
-public:
-    Input(const uint8_t *data, size_t size) : data(data), size(size) {}
-    bool empty() const { return at >= size; }
-    uint8_t byte() { return at < size ? data[at++] : 0; }
-    int small() { return int(int8_t(byte())); }
-    // Mostly small values, sometimes the extremes that break arithmetic.
-    int number()
-    {
-        switch (byte() % 8) {
-        case 0: return INT32_MAX;
-        case 1: return INT32_MIN;
-        case 2: return int(byte()) << 8 | byte();
-        case 3: return -int(byte());
-        default: return byte();
-        }
-    }
-    QByteArray bytes(int n)
-    {
-        QByteArray out;
-        while (n-- > 0 && !empty())
-            out.append(char(byte()));
-        return out;
-    }
-    QString text()
-    {
-        static const char *const texts[] = {"1", "0", "-1", "", "abc", "32768", "10001", "2147483647", "9"};
-        const uint8_t pick = byte();
-        if (pick < 9)
-            return QString::fromLatin1(texts[pick]);
-        return QString::number(pick);
-    }
+QString text(FuzzInput &in)
+{
+    static const char *const texts[] = {"1", "0", "-1", "", "abc", "32768", "10001", "2147483647", "9"};
+    const uint8_t pick = in.byte();
+    if (pick < 9)
+        return QString::fromLatin1(texts[pick]);
+    return QString::number(pick);
+}
 
-private:
-    const uint8_t *data;
-    size_t size;
-    size_t at = 0;
-};
-
-PlcVar request(Input &in)
+PlcVar request(FuzzInput &in)
 {
     PlcVar v;
     v.hostId0 = in.small();
@@ -58,7 +29,7 @@ PlcVar request(Input &in)
     v.direction = in.byte() % 3;
     v.deviceNo = in.byte() % 2;
     v.memType = in.small() % 14;
-    v.text2 = in.text();
+    v.text2 = text(in);
     v.address = in.number();
     v.station = in.byte() % 3;
     v.count = in.number();
@@ -68,7 +39,7 @@ PlcVar request(Input &in)
 
 // A reply that usually gets past the length and block checks, so that the
 // deeper paths run too.
-QByteArray plausibleReply(const SendFrame &frame, Input &in)
+QByteArray plausibleReply(const SendFrame &frame, FuzzInput &in)
 {
     const int size = frame.replyLength > 0 && frame.replyLength < 4096 ? frame.replyLength : 15;
     QByteArray r = in.bytes(size);
@@ -87,7 +58,7 @@ void SNPX_CALL ignore(int, int, int, int) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Input in(data, size);
+    FuzzInput in(data, size);
     auto driver = std::make_unique<Vantrel>();
     ComInfo info{};
     info.blockSize = in.number();
@@ -126,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             QList<ReadItem *> items;
             for (ReadItem &r : records) {
                 r.memType = uint8_t(in.byte() % 14);
-                r.addressText = in.text();
+                r.addressText = text(in);
                 r.count = in.number();
                 items << &r;
             }
@@ -145,12 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         case 8: {
             QByteArray values = in.bytes(in.byte() % 16);
-            driver->getRegisterData(in.small() % 14, in.text(), &values, in.number());
+            driver->getRegisterData(in.small() % 14, text(in), &values, in.number());
             break;
         }
         case 9: {
             QByteArray values = in.bytes(in.byte() % 64);
-            driver->setRegisterData(QString(), in.small() % 14, in.text(), in.byte(), &values, in.number(),
+            driver->setRegisterData(QString(), in.small() % 14, text(in), in.byte(), &values, in.number(),
                                     in.small(), in.small());
             break;
         }

@@ -2,14 +2,32 @@
 // in both framings and with faults on. Nothing may crash or read past a buffer.
 // Half the inputs are recipes for well-formed requests (with a byte here and
 // there changed), so that the deeper paths run, not only resynchronisation.
+//
+// An eighth of the inputs go through the line server instead, on a
+// pseudo-terminal: replies paced at a baud rate, delayed replies held back,
+// and a silence after a partial request that makes the PLC start afresh.
+// What the host reads must be exactly the replies an unserved simulator
+// gives for the same bytes: each whole, none twice, none made up, the held
+// ones later but not lost.
 #include "plcsimulator.h"
+#include "simserver.h"
 
 #include "bcc.h"
 #include "sumframe.h"
 
+#include <QtCore/QElapsedTimer>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -61,6 +79,121 @@ QByteArray requestFrom(const uint8_t *r, bool sumFraming)
     return out;
 }
 
+int openSlave(const QString &path)
+{
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct termios mode;
+    tcgetattr(fd, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(fd, TCSANOW, &mode);
+    return fd;
+}
+
+void lineFault(const char *what)
+{
+    std::fprintf(stderr, "line server: %s\n", what);
+    std::abort();
+}
+
+// Whether received[at..] is the unused replies in an order the server may send them.
+bool matchReplies(const QByteArray &received, int at, const QVector<SimReply> &expected, QVector<bool> &used)
+{
+    if (at == received.size())
+        return true;
+    for (int i = 0; i < expected.size(); ++i) {
+        if (used[i])
+            continue;
+        if (received.mid(at, expected[i].bytes.size()) == expected[i].bytes) {
+            used[i] = true;
+            if (matchReplies(received, at + expected[i].bytes.size(), expected, used))
+                return true;
+            used[i] = false;
+        }
+        if (!expected[i].delayed)
+            return false; // nothing after a reply sent at once can come before it
+    }
+    return false;
+}
+
+// `garbage` ends in a partial request; the silence after it must make the
+// PLC drop it.
+void serveOnLine(const SimOptions &options, const QByteArray &garbage, const QByteArray &requests, int pacingBaud,
+                 int delayMs)
+{
+    PlcSimulator reference(options);
+    reference.feed(garbage);
+    reference.resetInput();
+    QVector<SimReply> expected = reference.feed(requests);
+    int heldCount = 0;
+    for (const SimReply &r : expected)
+        heldCount += r.delayed;
+
+    PlcSimulator served(options);
+    SimServer server(&served);
+    QString slavePath, error;
+    if (!server.openPty(&slavePath, &error))
+        return; // no pseudo-terminals here: nothing to judge
+    server.setPacingBaud(pacingBaud);
+    server.setDelayMs(delayMs);
+    const int fd = openSlave(slavePath);
+    if (fd < 0 || !server.start(&error)) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    auto writeAll = [fd](const QByteArray &bytes) {
+        for (int sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + sent, size_t(bytes.size() - sent));
+            if (n > 0)
+                sent += int(n);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    QByteArray wanted;
+    for (const SimReply &r : expected)
+        wanted += r.bytes;
+    if (!garbage.isEmpty()) {
+        writeAll(garbage);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40)); // longer than the server's silence
+    }
+    writeAll(requests);
+
+    // Read until every reply came, or well past the pacing and the hold.
+    const qint64 pacedMs = pacingBaud > 0 ? qint64(wanted.size() + requests.size()) * 11000 / pacingBaud : 0;
+    const qint64 deadlineMs = 2000 + pacedMs + (heldCount ? delayMs : 0);
+    QByteArray received;
+    QElapsedTimer clock;
+    clock.start();
+    while (received.size() < wanted.size() && clock.elapsed() < deadlineMs) {
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 20) > 0) {
+            char chunk[4096];
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n > 0)
+                received.append(chunk, int(n));
+        }
+    }
+    // Anything more would be a reply made up or sent twice.
+    std::this_thread::sleep_for(std::chrono::milliseconds(heldCount ? delayMs + 5 : 5));
+    char extra[256];
+    const ssize_t more = ::read(fd, extra, sizeof extra);
+    server.stop();
+    ::close(fd);
+    if (more > 0)
+        lineFault("bytes the simulator never gave");
+
+    // What came must be the replies given: those sent at once in order, each
+    // held one anywhere after every reply sent at once before it.
+    QVector<bool> used(expected.size(), false);
+    if (!matchReplies(received, 0, expected, used))
+        lineFault("a reply that is not whole or not in its place");
+    if (received.size() != wanted.size())
+        lineFault("replies lost on the line");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -78,6 +211,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             line += requestFrom(data + at, options.sumFraming);
     } else {
         line = QByteArray(reinterpret_cast<const char *>(data + 2), int(size - 2));
+    }
+    if ((data[0] & 0x38) == 0x38 && (data[0] & 4)) {
+        // Well-formed requests on the line server; the "delay" fault on too.
+        if (data[0] & 2)
+            options.faults.delay = 0.2;
+        static const int bauds[] = {0, 115200, 230400, 1000000};
+        const QByteArray garbage = (data[1] & 0x80) ? line.left(1 + data[1] % 7) : QByteArray();
+        serveOnLine(options, garbage, line.left(512), bauds[(data[1] >> 4) & 3], 1 + (data[1] & 7));
+        return 0;
     }
     PlcSimulator simulator(options);
     const int chunk = 1 + data[1] % 64;

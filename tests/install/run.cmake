@@ -11,6 +11,10 @@ set(args -S ${HOST_SOURCE} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix} -D
 if(TOOLCHAIN)
   list(APPEND args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
 endif()
+# The sanitizer runtimes the driver expects come with the same compiler.
+if(CXX_COMPILER)
+  list(APPEND args -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
+endif()
 if(CXX_FLAGS)
   list(APPEND args "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}")
 endif()
