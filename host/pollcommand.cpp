@@ -5,6 +5,7 @@
 #include "embeddedsim.h"
 #include "faultlist.h"
 #include "hostsession.h"
+#include "networkoptions.h"
 #include "valuetable.h"
 
 #include <QtCore/QCommandLineParser>
@@ -43,6 +44,7 @@ void addOptions(QCommandLineParser *parser)
     parser->addHelpOption();
     parser->addOption({QStringLiteral("port"), QStringLiteral("Serial device of the PLC line."), QStringLiteral("device")});
     parser->addOption({QStringLiteral("simulate"), QStringLiteral("Poll the built-in simulated PLC (the default).")});
+    addNetworkLineOptions(parser);
     addReadOptions(parser);
     parser->addOption({QStringLiteral("write"),
                        QStringLiteral("Value to write at the start, e.g. %R5=0x1234, %Q3=1, %R5=1,2,3 (repeatable)."),
@@ -73,9 +75,12 @@ bool readRequest(const QCommandLineParser &parser, PollRequest *request, QString
         *error = QStringLiteral("--port and --simulate exclude each other");
         return false;
     }
-    request->simulate = !parser.isSet(QStringLiteral("port"));
+    const bool network = wantsNetworkLine(parser);
+    if (network && !readNetworkLine(parser, &request->session.line, error))
+        return false;
+    request->simulate = !parser.isSet(QStringLiteral("port")) && !network;
     request->session.line.device = parser.value(QStringLiteral("port"));
-    if (!request->simulate && request->session.line.device.isEmpty()) {
+    if (!request->simulate && !network && request->session.line.device.isEmpty()) {
         *error = QStringLiteral("--port needs a device");
         return false;
     }
@@ -250,8 +255,11 @@ int pollLine(const QCommandLineParser &parser)
     if (!prepareSession(&session, request, &error))
         return reportBadInput(command, error);
     installSignalHandlers();
-    if (!session.start(&error))
+    if (!session.start(&error)) {
+        if (request.session.line.kind != LineOptions::Kind::SerialPort)
+            return reportLineFailure(command, error);
         return reportBadInput(command, error);
+    }
     // The session stops by itself after --cycles; a signal or --seconds stops it sooner.
     showCycles(request, session);
     session.stop();
