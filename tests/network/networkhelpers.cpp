@@ -52,10 +52,15 @@ ScriptedServer::ScriptedServer(Script script)
     });
 }
 
-ScriptedServer::~ScriptedServer()
+void ScriptedServer::wait()
 {
     if (worker.joinable())
         worker.join();
+}
+
+ScriptedServer::~ScriptedServer()
+{
+    wait();
     if (listener >= 0)
         ::close(listener);
 }

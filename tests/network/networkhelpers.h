@@ -23,6 +23,7 @@ public:
     using Script = std::function<void(int fd)>;
     explicit ScriptedServer(Script script);
     ~ScriptedServer();   // waits for the script
+    void wait();         // for the script to end
     quint16 port() const { return listenPort; }
 
     // For scripts: what arrives until `quietMs` pass without a byte (at most totalMs).

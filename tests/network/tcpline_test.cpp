@@ -135,6 +135,7 @@ TEST(NetworkLine, Rfc2217EscapesDataBothWaysAmidTelnetTraffic)
     line->collect(1, 100);
     EXPECT_TRUE(line->fatalError().isEmpty());
     line->close();
+    server.wait();
     EXPECT_EQ(fromHost.get(), hexBytes("1B FF FF FF FF 00  FF FE 01 05"));
 }
 
@@ -151,6 +152,8 @@ TEST(NetworkLine, RawTcpPassesBytesAsTheyAre)
     ASSERT_TRUE(line->open(&error)) << error.toStdString();
     ASSERT_TRUE(line->transmit(hexBytes("1B FF FF 00"), 500, &error));
     EXPECT_EQ(line->collect(5, 2000), hexBytes("FF FF FF FA 00"));
+    line->close();
+    server.wait();
     EXPECT_EQ(fromHost.get(), hexBytes("1B FF FF 00"));
 }
 
