@@ -22,6 +22,7 @@ void countExchange(SessionStats *s, const ExchangeRecord &record)
         s->bytesSent += static_cast<quint64>(record.sent.size());
     s->bytesReceived += static_cast<quint64>(record.received.size());
     s->bytesDiscarded += static_cast<quint64>(record.discarded);
+    s->roundTrips.add(record);
     if (record.attach)
         ++s->attachAttempts;
     if (isGoodResult(record.result)) {
@@ -89,5 +90,7 @@ QStringList formatFigures(const SessionStats &s, const LineSettings &line)
                    .arg(s.cycleLineMsTotal / n, 0, 'f', 1).arg(s.lastCycleLineMs, 0, 'f', 1)
                    .arg(line.bitsPerChar()).arg(line.baud);
     }
+    if (s.roundTrips.count > 0)
+        out << s.roundTrips.figure();
     return out;
 }
