@@ -231,6 +231,29 @@ void printStats(const SimStats &s)
                           .arg(s.reads).arg(s.writes).arg(s.faults));
 }
 
+// Starts `server`, says where it serves (`announce` on stdout first, when
+// given) and serves until a signal or the duration.
+template <class Server>
+int serveUntilStopped(Server &server, PlcSimulator &simulator, const SimRequest &request, const QString &where,
+                      const QString &announce)
+{
+    QString error;
+    StopSignals signalGuard;
+    if (!server.start(&error))
+        return reportBadInput(command, error);
+    if (!announce.isEmpty())
+        printLine(stdout, announce);
+    printLine(stderr, QStringLiteral("snpx sim: serving on %1 at %2 baud%3")
+                          .arg(where)
+                          .arg(request.line.baud)
+                          .arg(request.options.sumFraming ? QStringLiteral(", byte-sum framing") : QString()));
+    waitForStop(request.seconds);
+    server.stop();
+    if (request.stats)
+        printStats(simulator.stats());
+    return 0;
+}
+
 // Serves one TCP client at a time until a signal or the duration.
 int serveTcp(PlcSimulator &simulator, const SimRequest &request)
 {
@@ -240,19 +263,8 @@ int serveTcp(PlcSimulator &simulator, const SimRequest &request)
     const QString address = listen.host.isEmpty() ? QStringLiteral("127.0.0.1") : listen.host;
     if (!server.listen(address, listen.port, &error))
         return reportBadInput(command, error);
-    StopSignals signalGuard;
-    if (!server.start(&error))
-        return reportBadInput(command, error);
-    printLine(stdout, QStringLiteral("tcp: %1").arg(server.address()));
-    printLine(stderr, QStringLiteral("snpx sim: serving on tcp %1 at %2 baud%3")
-                          .arg(server.address())
-                          .arg(request.line.baud)
-                          .arg(request.options.sumFraming ? QStringLiteral(", byte-sum framing") : QString()));
-    waitForStop(request.seconds);
-    server.stop();
-    if (request.stats)
-        printStats(simulator.stats());
-    return 0;
+    return serveUntilStopped(server, simulator, request, QStringLiteral("tcp %1").arg(server.address()),
+                             QStringLiteral("tcp: %1").arg(server.address()));
 }
 
 } // namespace
@@ -281,18 +293,6 @@ int runSimCommand(const QStringList &arguments)
     QString where;
     if (!openLine(&server, request, &where, &error))
         return reportBadInput(command, error);
-    StopSignals signalGuard;
-    if (!server.start(&error))
-        return reportBadInput(command, error);
-    if (request.pty)
-        printLine(stdout, QStringLiteral("pty: %1").arg(where));
-    printLine(stderr, QStringLiteral("snpx sim: serving on %1 at %2 baud%3")
-                          .arg(where)
-                          .arg(request.line.baud)
-                          .arg(request.options.sumFraming ? QStringLiteral(", byte-sum framing") : QString()));
-    waitForStop(request.seconds);
-    server.stop();
-    if (request.stats)
-        printStats(simulator.stats());
-    return 0;
+    return serveUntilStopped(server, simulator, request, where,
+                             request.pty ? QStringLiteral("pty: %1").arg(where) : QString());
 }

@@ -1,6 +1,7 @@
 // The `snpx` executable as a user runs it: help, one-line errors with exit
 // status 2 before anything is sent, JSON output, a real line, the plan.
 #include "linkfixture.h"
+#include "toolrun.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -12,31 +13,6 @@
 
 namespace {
 
-struct ToolRun {
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolRun runTool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(SNPX_TOOL_PATH), arguments);
-    ToolRun run;
-    if (!process.waitForStarted(e2eWaitMs))
-        return run;
-    run.finished = process.waitForFinished(e2eWaitMs);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
 QStringList toolArgs(std::initializer_list<const char *> list)
 {
     QStringList out;
@@ -44,27 +20,6 @@ QStringList toolArgs(std::initializer_list<const char *> list)
         out << QString::fromUtf8(a);
     return out;
 }
-
-QList<QByteArray> lines(const QByteArray &text)
-{
-    QList<QByteArray> out = text.split('\n');
-    while (!out.isEmpty() && out.constLast().isEmpty())
-        out.removeLast();
-    return out;
-}
-
-// A simulated PLC on a pseudo-terminal for the tool to open with --port.
-struct PtyPlc {
-    PlcSimulator plc;
-    SimServer server{&plc};
-    QString slave;
-    PtyPlc()
-    {
-        QString error;
-        EXPECT_TRUE(server.openPty(&slave, &error)) << error.toStdString();
-        EXPECT_TRUE(server.start(&error)) << error.toStdString();
-    }
-};
 
 } // namespace
 

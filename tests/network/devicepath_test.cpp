@@ -18,6 +18,8 @@ struct PathCase {
     LineOptions::Kind kind;
 };
 
+void PrintTo(const PathCase &c, std::ostream *os) { *os << c.name; }
+
 class ThroughSer2net : public NetworkLink, public ::testing::WithParamInterface<PathCase> {};
 
 void presetMemory(PlcMemory &memory)

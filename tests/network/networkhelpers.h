@@ -1,6 +1,5 @@
-// Loopback peers for the network tests: a scripted device server, a real
-// ser2net started on a configuration the test writes, and the tool run as
-// a process. Everything listens on 127.0.0.1 only and ends by itself.
+// Loopback peers for the network tests: a scripted device server and a
+// real ser2net started on a configuration the test writes. Everything listens on 127.0.0.1 only and ends by itself.
 #ifndef NETWORK_NETWORKHELPERS_H
 #define NETWORK_NETWORKHELPERS_H
 
@@ -59,16 +58,5 @@ private:
     bool up = false;
     QString why;
 };
-
-struct ToolRun {
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// snpx with `arguments`, to its end (bounded).
-ToolRun runTool(const QStringList &arguments, int timeoutMs = 60000);
-QList<QByteArray> linesOf(const QByteArray &text);
 
 #endif

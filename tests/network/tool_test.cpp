@@ -2,6 +2,7 @@
 // simulator polled over TCP, one clear line and status 1 when the line
 // fails, at the start or in the middle of a run.
 #include "networkhelpers.h"
+#include "toolrun.h"
 
 #include "plcsimulator.h"
 #include "simserver.h"
@@ -53,22 +54,9 @@ private:
     QString where;
 };
 
-// The simulated PLC on a pty, for ser2net to open.
-struct PtyPlc {
-    PlcSimulator plc;
-    SimServer server{&plc};
-    QString slave;
-    PtyPlc()
-    {
-        QString error;
-        EXPECT_TRUE(server.openPty(&slave, &error)) << error.toStdString();
-        EXPECT_TRUE(server.start(&error)) << error.toStdString();
-    }
-};
-
 QJsonArray lastValues(const QByteArray &json, int read)
 {
-    const QList<QByteArray> objects = linesOf(json);
+    const QList<QByteArray> objects = lines(json);
     if (objects.isEmpty())
         return {};
     return QJsonDocument::fromJson(objects.last()).object().value(QLatin1String("reads")).toArray().at(read).toObject()
@@ -79,10 +67,10 @@ void expectLineFailure(const ToolRun &run, const char *says, const std::string &
 {
     ASSERT_TRUE(run.finished) << what;
     EXPECT_EQ(run.exitCode, 1) << what << ": " << run.err.constData();
-    const QList<QByteArray> lines = linesOf(run.err);
-    ASSERT_EQ(lines.size(), 1) << what << ": " << run.err.constData();
-    EXPECT_TRUE(lines.first().contains(says)) << what << ": " << lines.first().constData();
-    EXPECT_TRUE(lines.first().startsWith("snpx poll: ")) << what;
+    const QList<QByteArray> errors = lines(run.err);
+    ASSERT_EQ(errors.size(), 1) << what << ": " << run.err.constData();
+    EXPECT_TRUE(errors.first().contains(says)) << what << ": " << errors.first().constData();
+    EXPECT_TRUE(errors.first().startsWith("snpx poll: ")) << what;
 }
 
 // Runs a poll until it shows its first cycle, then `breakLine`; the poll must end by itself.
@@ -169,7 +157,7 @@ TEST(NetworkTool, BadNetworkOptionsAreBadInput)
         const ToolRun run = runTool(QStringList{QStringLiteral("poll")} + arguments);
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 2) << arguments.join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(linesOf(run.err).size(), 1) << run.err.constData();
+        EXPECT_EQ(lines(run.err).size(), 1) << run.err.constData();
     }
     const ToolRun sim = runTool({QStringLiteral("sim"), QStringLiteral("--tcp"), QStringLiteral("70000")});
     ASSERT_TRUE(sim.finished);
@@ -181,6 +169,8 @@ struct BreakCase {
     Ser2net::Mode mode;
     const char *option;
 };
+
+void PrintTo(const BreakCase &c, std::ostream *os) { *os << c.name; }
 
 class ServerGoneMidRun : public ::testing::TestWithParam<BreakCase> {};
 
