@@ -39,7 +39,7 @@ void addOptions(QCommandLineParser *parser)
 {
     parser->setApplicationDescription(QStringLiteral(
         "Polls PLC variables through the driver and shows them at every completed read cycle.\n"
-        "Without --port it runs the built-in simulated PLC on a pseudo-terminal.\n"
+        "Without --port, --tcp or --rfc2217 it runs the built-in simulated PLC on a pseudo-terminal.\n"
         "Without --read or --write it polls %R1:8."));
     parser->addHelpOption();
     parser->addOption({QStringLiteral("port"), QStringLiteral("Serial device of the PLC line."), QStringLiteral("device")});
