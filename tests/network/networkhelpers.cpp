@@ -137,7 +137,13 @@ Ser2net::Ser2net(Mode mode, const QString &device, const QString &lineSpec)
         file.close();
         process.setProcessChannelMode(QProcess::MergedChannels);
         // -n: in the foreground, as our child; -u: no lock files outside the test.
-        process.start(program, {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-c"), config});
+        const QStringList arguments = {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-c"), config};
+        // Should the test itself die, the kernel kills ser2net too (setpriv is util-linux's).
+        const QString guard = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (guard.isEmpty())
+            process.start(program, arguments);
+        else
+            process.start(guard, QStringList{QStringLiteral("--pdeathsig"), QStringLiteral("KILL"), program} + arguments);
         up = process.waitForStarted(startWaitMs) && waitUntilListening();
         if (!up) {
             why = QStringLiteral("ser2net did not come up on %1: %2").arg(address(), QString::fromLocal8Bit(process.readAll()));
