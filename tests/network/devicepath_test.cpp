@@ -113,3 +113,27 @@ TEST_F(SimulatorOnTcp, ServesOneClientAfterAnother)
     ASSERT_TRUE(waitCycles(2));
     expectValuesMatchMemory(reads);
 }
+
+// Faults and pacing as on a pty: replies are lost and corrupted, the host
+// retries and still reads the memory, and no cycle is quicker than its
+// bytes take at the line's speed.
+TEST_F(SimulatorOnTcp, FaultsAndPacingAsOnAPty)
+{
+    SimOptions sim;
+    sim.faults.drop = 0.15;
+    sim.faults.corrupt = 0.15;
+    TcpSimServer::Setup setup;
+    setup.pacing.baud = 38400;
+    setup.delayMs = 500;
+    startPlcOnTcp(sim, setup);
+    presetMemory(plc->memory());
+    const QVector<AreaRange> reads = {range("%R1:8"), range("%M1:16")};
+    SessionOptions options = overNetwork(LineOptions::Kind::RawTcp, tcpServer->address());
+    options.line.settings = setup.pacing;
+    startSession(options, reads);
+    ASSERT_TRUE(waitUntil([&] { return session->stats().retries > 0 && session->stats().readCycles >= 3; }));
+    expectValuesMatchMemory(reads);
+    const SessionStats stats = session->stats();
+    EXPECT_GT(plc->stats().faults, 0u);
+    EXPECT_GE(stats.cycleMsTotal, stats.cycleLineMsTotal * 0.95);
+}

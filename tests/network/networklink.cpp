@@ -7,9 +7,12 @@
 
 void NetworkLink::TearDown()
 {
-    LinkFixture::TearDown();
+    // The servers go before the simulator they serve.
+    if (session)
+        session->stop();
     tcpServer.reset();
     deviceServer.reset();
+    LinkFixture::TearDown();
     if (ptyWatch >= 0)
         ::close(ptyWatch);
     ptyWatch = -1;
@@ -30,10 +33,10 @@ void NetworkLink::startPlcOnPty(const SimOptions &sim, QString *slave)
 
 bool NetworkLink::ptyMode(struct termios *mode) const { return ptyWatch >= 0 && tcgetattr(ptyWatch, mode) == 0; }
 
-void NetworkLink::startPlcOnTcp(const SimOptions &sim)
+void NetworkLink::startPlcOnTcp(const SimOptions &sim, const TcpSimServer::Setup &setup)
 {
     plc = std::make_unique<PlcSimulator>(sim);
-    tcpServer = std::make_unique<TcpSimServer>(plc.get(), TcpSimServer::Setup());
+    tcpServer = std::make_unique<TcpSimServer>(plc.get(), setup);
     QString error;
     ASSERT_TRUE(tcpServer->listen(QStringLiteral("127.0.0.1"), 0, &error)) << error.toStdString();
     ASSERT_TRUE(tcpServer->start(&error)) << error.toStdString();

@@ -19,7 +19,7 @@ protected:
     // The pty's settings as the simulator's end sees them.
     bool ptyMode(struct termios *mode) const;
     // The simulator on 127.0.0.1, any port.
-    void startPlcOnTcp(const SimOptions &sim);
+    void startPlcOnTcp(const SimOptions &sim, const TcpSimServer::Setup &setup = TcpSimServer::Setup());
     // A session on the given kind of network line to `address` ("HOST:PORT").
     static SessionOptions overNetwork(LineOptions::Kind kind, const QString &address);
 
