@@ -6,6 +6,7 @@
 #include "exchangetrace.h"
 #include "hostsession.h"
 #include "linkstatus.h"
+#include "networkoptions.h"
 #include "pollcycle.h"
 #include "pollrequest.h"
 #include "replytimeout.h"
@@ -219,8 +220,11 @@ int pollLine(const QCommandLineParser &parser)
     if (request.session.trace)
         session.setExchangeObserver([&trace](const ExchangeRecord &record) { trace.print(record); });
     installSignalHandlers();
-    if (!session.start(&error))
+    if (!session.start(&error)) {
+        if (request.session.line.kind != LineOptions::Kind::SerialPort)
+            return reportLineFailure(command, error);
         return reportBadInput(command, error);
+    }
     // The session stops by itself after --cycles; a signal or --seconds stops it sooner.
     session.stop(screen.run());
     if (sim)

@@ -1,5 +1,7 @@
 #include "pollrequest.h"
 
+#include "networkoptions.h"
+
 #include "commandline.h"
 #include "faultlist.h"
 #include "valuetable.h"
@@ -26,9 +28,12 @@ bool readLineChoice(const QCommandLineParser &parser, PollRequest *request, QStr
         *error = QStringLiteral("--port and --simulate exclude each other");
         return false;
     }
-    request->simulate = !parser.isSet(QStringLiteral("port"));
+    const bool network = wantsNetworkLine(parser);
+    if (network && !readNetworkLine(parser, &request->session.line, error))
+        return false;
+    request->simulate = !parser.isSet(QStringLiteral("port")) && !network;
     request->session.line.device = parser.value(QStringLiteral("port"));
-    if (!request->simulate && request->session.line.device.isEmpty()) {
+    if (!request->simulate && !network && request->session.line.device.isEmpty()) {
         *error = QStringLiteral("--port needs a device");
         return false;
     }
@@ -153,7 +158,7 @@ void addPollOptions(QCommandLineParser *parser)
 {
     parser->setApplicationDescription(QStringLiteral(
         "Polls PLC variables through the driver and shows them at every completed read cycle.\n"
-        "Without --port it runs the built-in simulated PLC on a pseudo-terminal.\n"
+        "Without --port, --tcp or --rfc2217 it runs the built-in simulated PLC on a pseudo-terminal.\n"
         "Without --read, --csv or --write it polls %R1:8.\n"
         "Exit status: 0 when the run ended with the link up and every write delivered;\n"
         "1 when the port failed, no good reply came or a write was not delivered; 2 for bad input."));
@@ -161,6 +166,7 @@ void addPollOptions(QCommandLineParser *parser)
     addVersionOption(parser);
     parser->addOption({QStringLiteral("port"), QStringLiteral("Serial device of the PLC line."), QStringLiteral("device")});
     parser->addOption({QStringLiteral("simulate"), QStringLiteral("Poll the built-in simulated PLC (the default).")});
+    addNetworkLineOptions(parser);
     addReadOptions(parser);
     parser->addOption({QStringLiteral("csv"),
                        QStringLiteral("File of variables to poll, one 'area,address,count' a line (as for plan)."),

@@ -34,6 +34,7 @@ void countExchange(SessionStats *s, const ExchangeRecord &record)
     s->streak = s->streak > 0 && s->lastOutcome == record.outcome && s->lastAttach == record.attach ? s->streak + 1 : 1;
     s->lastOutcome = record.outcome;
     s->lastAttach = record.attach;
+    s->roundTrips.add(record);
     if (record.attach)
         ++s->attachAttempts;
     if (isGoodResult(record.result)) {
@@ -127,5 +128,7 @@ QStringList formatFigures(const SessionStats &s, const LineSettings &line)
                    .arg(s.cycleLineMsTotal / n, 0, 'f', 1).arg(s.lastCycleLineMs, 0, 'f', 1)
                    .arg(line.bitsPerChar()).arg(line.baud);
     }
+    if (s.roundTrips.count > 0)
+        out << s.roundTrips.figure();
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include "exchangerecord.h"
 #include "linesettings.h"
+#include "roundtrip.h"
 
 #include <QtCore/QMap>
 #include <QtCore/QStringList>
@@ -33,6 +34,7 @@ struct SessionStats {
     double lastCycleMs = 0;
     double lastCycleLineMs = 0;
     double elapsedMs = 0;
+    RoundTrips roundTrips;       // answered exchanges, request out to reply in
 
     quint64 giveUps() const;     // requests given up after their retries
     quint64 failureCount(int code) const { return failures.value(code, 0); }

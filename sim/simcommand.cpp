@@ -6,6 +6,8 @@
 #include "plcsimulator.h"
 #include "linesettings.h"
 #include "simserver.h"
+#include "hostport.h"
+#include "tcpsimserver.h"
 
 #include <QtCore/QCommandLineParser>
 
@@ -54,11 +56,13 @@ void printLine(std::FILE *stream, const QString &text)
 }
 
 const char usage[] =
-    "Usage: snpx sim (--pty | --port DEVICE) [options]\n"
+    "Usage: snpx sim (--pty | --port DEVICE | --tcp [ADDR:]PORT) [options]\n"
     "Simulates a PLC on a serial line: answers the driver's requests from its own memory.\n"
     "\n"
     "  --pty                    open a pseudo-terminal; its slave path is printed first ('pty: PATH')\n"
     "  --port DEVICE            serve on a serial port\n"
+    "  --tcp [ADDR:]PORT        serve one TCP client at a time (on 127.0.0.1 unless ADDR; PORT 0: any);\n"
+    "                           the address is printed first ('tcp: ADDR:PORT')\n"
     "  --baud N                 line speed and reply pacing (default 19200)\n"
     "  --parity none|even|odd   or n, e, o (default odd)\n"
     "  --data-bits 5..8         (default 8)\n"
@@ -80,6 +84,8 @@ const char usage[] =
 struct SimRequest {
     bool pty = false;
     QString device;
+    bool tcp = false;
+    HostPort listen;            // --tcp: where
     LineSettings line;
     SimOptions options;
     int delayMs = 2000;
@@ -95,6 +101,7 @@ void addOptions(QCommandLineParser *parser)
     parser->addOption({{QStringLiteral("h"), QStringLiteral("help")}, QString()});
     parser->addOption({QStringLiteral("pty"), QString()});
     parser->addOption({QStringLiteral("port"), QString(), QStringLiteral("device")});
+    parser->addOption({QStringLiteral("tcp"), QString(), QStringLiteral("address")});
     addLineSettingOptions(parser);
     parser->addOption({QStringLiteral("sum-framing"), QString()});
     parser->addOption({QStringLiteral("faults"), QString(), QStringLiteral("list")});
@@ -112,8 +119,14 @@ bool readLine(const QCommandLineParser &parser, SimRequest *request, QString *er
 {
     request->pty = parser.isSet(QStringLiteral("pty"));
     request->device = parser.value(QStringLiteral("port"));
-    if (request->pty == parser.isSet(QStringLiteral("port"))) {
-        *error = QStringLiteral("give exactly one of --pty and --port DEVICE");
+    request->tcp = parser.isSet(QStringLiteral("tcp"));
+    if (request->tcp && !parseHostPort(parser.value(QStringLiteral("tcp")), true, true, &request->listen, error)) {
+        *error = QStringLiteral("--tcp: %1").arg(*error);
+        return false;
+    }
+    const int lines = int(request->pty) + int(parser.isSet(QStringLiteral("port"))) + int(parser.isSet(QStringLiteral("tcp")));
+    if (lines != 1) {
+        *error = QStringLiteral("give exactly one of --pty, --port DEVICE and --tcp [ADDR:]PORT");
         return false;
     }
     return readLineSettings(parser, &request->line, error);
@@ -221,6 +234,42 @@ void printStats(const SimStats &s)
                           .arg(s.reads).arg(s.writes).arg(s.faults));
 }
 
+// Starts `server`, says where it serves (`announce` on stdout first, when
+// given) and serves until a signal or the duration.
+template <class Server>
+int serveUntilStopped(Server &server, PlcSimulator &simulator, const SimRequest &request, const QString &where,
+                      const QString &announce)
+{
+    QString error;
+    StopSignals signalGuard;
+    if (!server.start(&error))
+        return reportBadInput(command, error);
+    if (!announce.isEmpty())
+        printLine(stdout, announce);
+    printLine(stderr, QStringLiteral("snpx sim: serving on %1 at %2 baud%3")
+                          .arg(where)
+                          .arg(request.line.baud)
+                          .arg(request.options.sumFraming ? QStringLiteral(", byte-sum framing") : QString()));
+    waitForStop(request.seconds);
+    server.stop();
+    if (request.stats)
+        printStats(simulator.stats());
+    return 0;
+}
+
+// Serves one TCP client at a time until a signal or the duration.
+int serveTcp(PlcSimulator &simulator, const SimRequest &request)
+{
+    QString error;
+    const HostPort &listen = request.listen;
+    TcpSimServer server(&simulator, {request.line, request.delayMs, request.ramps, request.rampTickMs});
+    const QString address = listen.host.isEmpty() ? QStringLiteral("127.0.0.1") : listen.host;
+    if (!server.listen(address, listen.port, &error))
+        return reportBadInput(command, error);
+    return serveUntilStopped(server, simulator, request, QStringLiteral("tcp %1").arg(server.address()),
+                             QStringLiteral("tcp: %1").arg(server.address()));
+}
+
 } // namespace
 
 int runSimCommand(const QStringList &arguments)
@@ -243,22 +292,12 @@ int runSimCommand(const QStringList &arguments)
 
     PlcSimulator simulator(request.options);
     presetMemory(simulator.memory(), request.presets);
+    if (request.tcp)
+        return serveTcp(simulator, request);
     SimServer server(&simulator);
     QString where;
     if (!openLine(&server, request, &where, &error))
         return reportBadInput(command, error);
-    StopSignals signalGuard;
-    if (!server.start(&error))
-        return reportBadInput(command, error);
-    if (request.pty)
-        printLine(stdout, QStringLiteral("pty: %1").arg(where));
-    printLine(stderr, QStringLiteral("snpx sim: serving on %1 at %2 baud%3")
-                          .arg(where)
-                          .arg(request.line.baud)
-                          .arg(request.options.sumFraming ? QStringLiteral(", byte-sum framing") : QString()));
-    waitForStop(request.seconds);
-    server.stop();
-    if (request.stats)
-        printStats(simulator.stats());
-    return 0;
+    return serveUntilStopped(server, simulator, request, where,
+                             request.pty ? QStringLiteral("pty: %1").arg(where) : QString());
 }

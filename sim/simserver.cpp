@@ -67,6 +67,17 @@ bool SimServer::openPort(const QString &device, const LineSettings &line, QStrin
     return fd >= 0;
 }
 
+bool SimServer::adoptLine(int descriptor, QString *error)
+{
+    if (fd >= 0 || descriptor < 0) {
+        if (error)
+            *error = fd >= 0 ? QStringLiteral("the server already has a line") : QStringLiteral("no line to serve");
+        return false;
+    }
+    fd = descriptor;
+    return true;
+}
+
 void SimServer::setPacingBaud(int baud)
 {
     QMutexLocker lock(&configMutex);

@@ -24,6 +24,8 @@ public:
 
     bool openPty(QString *slavePath, QString *error);                 // a new pseudo-terminal; the host opens *slavePath
     bool openPort(const QString &device, const LineSettings &line, QString *error);  // a real serial port
+    // Serves a line someone else opened (a client's socket, a pty master); owns it from now on.
+    bool adoptLine(int descriptor, QString *error);
     // 0: send at once; else send reply bytes at this speed, in the character
     // format of the line (of openPort, or of setPacing; 8 data bits, odd parity, 1 stop bit by default).
     void setPacingBaud(int baud);

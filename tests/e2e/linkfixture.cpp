@@ -79,7 +79,14 @@ void LinkFixture::startLink(const SimOptions &sim, const SessionOptions &options
 
     SessionOptions withLine = options;
     withLine.line.device = slave;
-    session = std::make_unique<HostSession>(builtDriver().api(), withLine);
+    startSession(withLine, reads, writes);
+}
+
+void LinkFixture::startSession(const SessionOptions &options, const QVector<AreaRange> &reads,
+                               const QVector<AreaAssignment> &writes)
+{
+    QString error;
+    session = std::make_unique<HostSession>(builtDriver().api(), options);
     session->setExchangeObserver([this](const ExchangeRecord &record) {
         QMutexLocker lock(&stepMutex);
         if (recorded.size() < 200000)

@@ -47,6 +47,9 @@ protected:
     // queued before the first frame goes out.
     void startLink(const SimOptions &sim, const SessionOptions &options, const QVector<AreaRange> &reads,
                    const QVector<AreaAssignment> &writes = {});
+    // The session alone, on the line `options` names.
+    void startSession(const SessionOptions &options, const QVector<AreaRange> &reads,
+                      const QVector<AreaAssignment> &writes = {});
     // More read cycles than now; false on timeout or when the session stopped.
     bool waitCycles(int more, int timeoutMs = e2eWaitMs);
     bool waitUntil(const std::function<bool()> &condition, int timeoutMs = e2eWaitMs);

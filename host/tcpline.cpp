@@ -1,0 +1,181 @@
+#include "tcpline.h"
+
+#include "replycollector.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtNetwork/QTcpSocket>
+
+#include <algorithm>
+
+namespace {
+
+// A device server on the same site answers a connect at once; one on a
+// distant network within a few seconds.
+constexpr int connectTimeoutMs = 5000;
+// Both ways through the network and the server's own buffering, on top of
+// the reply timeout a serial line would need.
+constexpr int networkReplyMarginMs = 250;
+// A reply may come in several segments; a segment boundary adds this much
+// to the gaps of the serial line behind the server.
+constexpr int networkJitterMs = 3;
+// A reply of unknown length ends after this many quiet character times.
+constexpr int gapChars = 3;
+constexpr int minSerialGapMs = 2;
+// Slack for the kernel on top of the caller's budget.
+constexpr int writeMarginMs = 100;
+
+QString connectError(const QTcpSocket &socket, const QString &host, const QString &where)
+{
+    switch (socket.error()) {
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("cannot resolve host '%1': %2").arg(host, socket.errorString());
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("cannot connect to %1: connection refused").arg(where);
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("cannot connect to %1: no answer within %2 s").arg(where).arg(connectTimeoutMs / 1000);
+    default:
+        return QStringLiteral("cannot connect to %1: %2").arg(where, socket.errorString());
+    }
+}
+
+} // namespace
+
+TcpLine::TcpLine(const LineOptions &lineOptions) : options(lineOptions) {}
+
+TcpLine::~TcpLine() { close(); }
+
+QString TcpLine::endpoint() const
+{
+    const bool v6 = options.host.contains(QLatin1Char(':'));
+    return (v6 ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2")).arg(options.host).arg(options.port);
+}
+
+bool TcpLine::open(QString *error)
+{
+    close();
+    socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(options.host, options.port);
+    if (!socket->waitForConnected(connectTimeoutMs)) {
+        *error = connectError(*socket, options.host, endpoint());
+        socket.reset();
+        return false;
+    }
+    // Requests are small and each waits for its reply: never hold one back.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (!negotiate(error)) {
+        close();
+        return false;
+    }
+    discardInput();
+    return true;
+}
+
+void TcpLine::close()
+{
+    if (socket) {
+        socket->abort();
+        socket.reset();
+    }
+}
+
+bool TcpLine::connected() const { return socket && socket->state() == QAbstractSocket::ConnectedState; }
+
+QString TcpLine::fatalError() const
+{
+    if (!socket)
+        return QStringLiteral("not connected to %1").arg(endpoint());
+    if (connected())
+        return QString();
+    if (socket->error() == QAbstractSocket::RemoteHostClosedError)
+        return QStringLiteral("the server at %1 closed the connection").arg(endpoint());
+    return QStringLiteral("connection to %1 lost: %2").arg(endpoint(), socket->errorString());
+}
+
+int TcpLine::endOfReplyGapMs() const
+{
+    const LineSettings &line = options.settings;
+    const int charUs = line.bitsPerChar() * 1000000 / std::max(line.baud, 1);
+    return std::max(minSerialGapMs, (gapChars * charUs + 999) / 1000) + networkJitterMs;
+}
+
+bool TcpLine::negotiate(QString *) { return true; }
+
+QByteArray TcpLine::toWire(const QByteArray &data) { return data; }
+
+void TcpLine::fromWire(const QByteArray &wire, QByteArray *data) { data->append(wire); }
+
+void TcpLine::readAvailable(QByteArray *data)
+{
+    const QByteArray wire = socket->readAll();
+    if (!wire.isEmpty())
+        fromWire(wire, data);
+}
+
+bool TcpLine::receive(int ms, QByteArray *data)
+{
+    if (!socket)
+        return false;
+    if (socket->bytesAvailable() == 0 && !socket->waitForReadyRead(ms))
+        return false;
+    readAvailable(data);
+    return true;
+}
+
+bool TcpLine::send(const QByteArray &wire, int timeoutMs, QString *error)
+{
+    if (!connected()) {
+        *error = fatalError();
+        return false;
+    }
+    if (socket->write(wire) != wire.size()) {
+        *error = QStringLiteral("write to %1 failed: %2").arg(endpoint(), socket->errorString());
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (socket->bytesToWrite() > 0) {
+        const int left = timeoutMs - static_cast<int>(clock.elapsed());
+        if (left <= 0 || !socket->waitForBytesWritten(left)) {
+            *error = left <= 0 || socket->error() == QAbstractSocket::SocketTimeoutError
+                ? QStringLiteral("write to %1 timed out").arg(endpoint())
+                : QStringLiteral("write to %1 failed: %2").arg(endpoint(), socket->errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
+int TcpLine::discardInput()
+{
+    if (!socket)
+        return 0;
+    QByteArray stale;
+    readAvailable(&stale);
+    while (connected() && socket->waitForReadyRead(0))
+        readAvailable(&stale);
+    return stale.size();
+}
+
+bool TcpLine::transmit(const QByteArray &bytes, int budgetMs, QString *error)
+{
+    return send(toWire(bytes), budgetMs + writeMarginMs, error);
+}
+
+QByteArray TcpLine::collect(int replyLength, int timeoutMs, int *firstByteMs)
+{
+    if (!socket) {
+        if (firstByteMs)
+            *firstByteMs = -1;
+        return QByteArray();
+    }
+    // Bytes that came with a telnet command may leave no data: wait on for the rest.
+    ReplySource source;
+    source.waitForBytes = [this](int ms) { return connected() && socket->waitForReadyRead(ms); };
+    source.take = [this](QByteArray *into) {
+        QByteArray data;
+        readAvailable(&data);
+        into->append(data.left(std::max(0, 2 * replySurplusLimit - into->size())));
+    };
+    const int margin = options.exactTimeout ? 0 : networkReplyMarginMs;
+    return collectReply(source, replyLength, timeoutMs + margin, endOfReplyGapMs(), firstByteMs);
+}

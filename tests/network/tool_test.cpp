@@ -1,0 +1,205 @@
+// `snpx poll --tcp/--rfc2217` and `snpx sim --tcp` as a user runs them: the
+// simulator polled over TCP, one clear line and status 1 when the line
+// fails, at the start or in the middle of a run.
+#include "networkhelpers.h"
+#include "toolrun.h"
+
+#include "plcsimulator.h"
+#include "simserver.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int startMs = 20000;
+
+// `snpx sim --tcp 0 ...` in the background; address() is where it listens.
+class SimProcess {
+public:
+    explicit SimProcess(const QStringList &extra)
+    {
+        process.start(QStringLiteral(SNPX_TOOL_PATH), QStringList{QStringLiteral("sim"), QStringLiteral("--tcp"), QStringLiteral("0")} + extra);
+        QElapsedTimer clock;
+        clock.start();
+        while (!out.contains('\n') && clock.elapsed() < startMs && process.waitForReadyRead(1000))
+            out += process.readAllStandardOutput();
+        const QByteArray first = out.left(out.indexOf('\n'));
+        if (first.startsWith("tcp: "))
+            where = QString::fromUtf8(first.mid(5));
+    }
+    ~SimProcess() { kill(); }
+    QString address() const { return where; }
+    void kill()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    int terminate()
+    {
+        process.terminate();
+        process.waitForFinished(10000);
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+private:
+    QProcess process;
+    QByteArray out;
+    QString where;
+};
+
+QJsonArray lastValues(const QByteArray &json, int read)
+{
+    const QList<QByteArray> objects = lines(json);
+    if (objects.isEmpty())
+        return {};
+    return QJsonDocument::fromJson(objects.last()).object().value(QLatin1String("reads")).toArray().at(read).toObject()
+        .value(QLatin1String("values")).toArray();
+}
+
+void expectLineFailure(const ToolRun &run, const char *says, const std::string &what)
+{
+    ASSERT_TRUE(run.finished) << what;
+    EXPECT_EQ(run.exitCode, 1) << what << ": " << run.err.constData();
+    // Status lines of the link may come first; the failure is one line of its own.
+    QList<QByteArray> errors;
+    for (const QByteArray &line : lines(run.err))
+        if (line.startsWith("snpx poll: "))
+            errors.append(line);
+    ASSERT_EQ(errors.size(), 1) << what << ": " << run.err.constData();
+    EXPECT_TRUE(errors.first().contains(says)) << what << ": " << errors.first().constData();
+    EXPECT_TRUE(lines(run.err).constLast() == errors.first()) << what << ": " << run.err.constData();
+}
+
+// Runs a poll until it shows its first cycle, then `breakLine`; the poll must end by itself.
+ToolRun pollUntilBroken(const QStringList &arguments, const std::function<void()> &breakLine)
+{
+    QProcess poll;
+    poll.start(QStringLiteral(SNPX_TOOL_PATH), arguments);
+    ToolRun run;
+    QElapsedTimer clock;
+    clock.start();
+    while (!run.out.contains("cycle 1") && clock.elapsed() < startMs && poll.waitForReadyRead(1000))
+        run.out += poll.readAllStandardOutput();
+    if (!run.out.contains("cycle 1"))
+        ADD_FAILURE() << "no first cycle: " << poll.readAllStandardError().constData();
+    breakLine();
+    run.finished = poll.waitForFinished(startMs);
+    if (!run.finished) {
+        poll.kill();
+        poll.waitForFinished(5000);
+    }
+    run.exitCode = poll.exitStatus() == QProcess::NormalExit ? poll.exitCode() : -1;
+    run.out += poll.readAllStandardOutput();
+    run.err = poll.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
+// The simulator on its TCP port, polled over TCP: one client after another
+// sees the same memory, and a write of 0xFFFF by one is read by the next.
+TEST(NetworkTool, SimOnTcpPolledOverTcp)
+{
+    SimProcess sim({QStringLiteral("--preset"), QStringLiteral("%R1=7,0xFFFF,0xFF00"), QStringLiteral("--preset"),
+                    QStringLiteral("%M1=1,0,1")});
+    ASSERT_FALSE(sim.address().isEmpty());
+    const ToolRun first = runTool({QStringLiteral("poll"), QStringLiteral("--tcp"), sim.address(), QStringLiteral("--read"),
+                                   QStringLiteral("%R1:3"), QStringLiteral("--read"), QStringLiteral("%M1:3"),
+                                   QStringLiteral("--write"), QStringLiteral("%R9=0xFFFF"), QStringLiteral("--cycles"),
+                                   QStringLiteral("2"), QStringLiteral("--json")});
+    ASSERT_TRUE(first.finished);
+    EXPECT_EQ(first.exitCode, 0) << first.err.constData();
+    EXPECT_EQ(lastValues(first.out, 0), (QJsonArray{7, 65535, 65280}));
+    EXPECT_EQ(lastValues(first.out, 1), (QJsonArray{1, 0, 1}));
+    const ToolRun next = runTool({QStringLiteral("poll"), QStringLiteral("--tcp"), sim.address(), QStringLiteral("--read"),
+                                  QStringLiteral("%R9"), QStringLiteral("--cycles"), QStringLiteral("1"), QStringLiteral("--json")});
+    ASSERT_TRUE(next.finished);
+    EXPECT_EQ(next.exitCode, 0) << next.err.constData();
+    EXPECT_EQ(lastValues(next.out, 0), (QJsonArray{65535}));
+    EXPECT_TRUE(next.err.contains("round trip")) << next.err.constData();
+    EXPECT_EQ(sim.terminate(), 0);
+}
+
+TEST(NetworkTool, LineThatDoesNotOpenGivesOneLineAndStatusOne)
+{
+    const QString closed = QStringLiteral("127.0.0.1:%1").arg(freeLoopbackPort());
+    PtyPlc plc;
+    Ser2net telnetOnly(Ser2net::Mode::Telnet, plc.slave);
+    ASSERT_TRUE(telnetOnly.running()) << telnetOnly.failure().toStdString();
+    const struct { QStringList arguments; const char *says; } cases[] = {
+        {{QStringLiteral("--tcp"), closed}, "connection refused"},
+        {{QStringLiteral("--rfc2217"), closed}, "connection refused"},
+        // Refused by the resolver without a question on the network.
+        {{QStringLiteral("--tcp"), QStringLiteral("a..b:2000")}, "cannot resolve host 'a..b'"},
+        // ser2net in telnet mode without RFC 2217 says DONT COM-PORT-OPTION.
+        {{QStringLiteral("--rfc2217"), telnetOnly.address()}, "refuses COM-PORT-OPTION"},
+    };
+    for (const auto &c : cases) {
+        const ToolRun run = runTool(QStringList{QStringLiteral("poll"), QStringLiteral("--cycles"), QStringLiteral("1")} + c.arguments);
+        expectLineFailure(run, c.says, c.arguments.join(QLatin1Char(' ')).toStdString());
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+
+TEST(NetworkTool, BadNetworkOptionsAreBadInput)
+{
+    const QList<QStringList> cases = {
+        {QStringLiteral("--tcp"), QStringLiteral("nohostport")},
+        {QStringLiteral("--tcp"), QStringLiteral("host:0")},
+        {QStringLiteral("--tcp"), QStringLiteral("h:1"), QStringLiteral("--rfc2217"), QStringLiteral("h:1")},
+        {QStringLiteral("--tcp"), QStringLiteral("h:1"), QStringLiteral("--port"), QStringLiteral("/dev/null")},
+        {QStringLiteral("--rfc2217"), QStringLiteral("h:1"), QStringLiteral("--simulate")},
+    };
+    for (const QStringList &arguments : cases) {
+        const ToolRun run = runTool(QStringList{QStringLiteral("poll")} + arguments);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 2) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(lines(run.err).size(), 1) << run.err.constData();
+    }
+    const ToolRun sim = runTool({QStringLiteral("sim"), QStringLiteral("--tcp"), QStringLiteral("70000")});
+    ASSERT_TRUE(sim.finished);
+    EXPECT_EQ(sim.exitCode, 2) << sim.err.constData();
+}
+
+struct BreakCase {
+    const char *name;
+    Ser2net::Mode mode;
+    const char *option;
+};
+
+void PrintTo(const BreakCase &c, std::ostream *os) { *os << c.name; }
+
+class ServerGoneMidRun : public ::testing::TestWithParam<BreakCase> {};
+
+// ser2net killed while the host polls through it: the poll ends by itself
+// with status 1 and one line saying so.
+TEST_P(ServerGoneMidRun, EndsThePollWithStatusOne)
+{
+    PtyPlc plc;
+    Ser2net ser2net(GetParam().mode, plc.slave);
+    ASSERT_TRUE(ser2net.running()) << ser2net.failure().toStdString();
+    const ToolRun run = pollUntilBroken({QStringLiteral("poll"), QLatin1String(GetParam().option), ser2net.address(),
+                                         QStringLiteral("--read"), QStringLiteral("%R1:4")},
+                                        [&] { ser2net.kill(); });
+    expectLineFailure(run, "closed the connection", GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ser2net, ServerGoneMidRun,
+                         ::testing::Values(BreakCase{"Raw", Ser2net::Mode::Raw, "--tcp"},
+                                           BreakCase{"Rfc2217", Ser2net::Mode::Rfc2217, "--rfc2217"}),
+                         [](const ::testing::TestParamInfo<BreakCase> &info) { return std::string(info.param.name); });
+
+TEST(NetworkTool, SimulatorGoneMidRunEndsThePoll)
+{
+    SimProcess sim({});
+    ASSERT_FALSE(sim.address().isEmpty());
+    const ToolRun run = pollUntilBroken({QStringLiteral("poll"), QStringLiteral("--tcp"), sim.address()}, [&] { sim.kill(); });
+    expectLineFailure(run, "closed the connection", "sim --tcp");
+}
