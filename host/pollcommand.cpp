@@ -27,6 +27,7 @@ struct PollRequest {
     QVector<AreaRange> reads;
     QVector<AreaAssignment> writes;
     bool simulate = true;
+    bool simPaced = true;      // --no-pacing: the simulator replies at once
     quint64 cycles = 0;        // 0: until a signal
     qint64 seconds = 0;        // 0: no time limit
     bool json = false;
@@ -65,6 +66,7 @@ void addOptions(QCommandLineParser *parser)
                        QStringLiteral("rates")});
     parser->addOption({QStringLiteral("seed"), QStringLiteral("Seed of the simulator's fault choices (default 1)."),
                        QStringLiteral("n")});
+    parser->addOption({QStringLiteral("no-pacing"), QStringLiteral("The simulator replies at once, not at the line's speed.")});
 }
 
 bool readRequest(const QCommandLineParser &parser, PollRequest *request, QString *error)
@@ -81,6 +83,11 @@ bool readRequest(const QCommandLineParser &parser, PollRequest *request, QString
     }
     if (!request->simulate && (parser.isSet(QStringLiteral("faults")) || parser.isSet(QStringLiteral("seed")))) {
         *error = QStringLiteral("--faults and --seed apply only to the simulator");
+        return false;
+    }
+    request->simPaced = !parser.isSet(QStringLiteral("no-pacing"));
+    if (!request->simulate && !request->simPaced) {
+        *error = QStringLiteral("--no-pacing applies only to the simulator");
         return false;
     }
     if (!readLinkOptions(parser, &request->session, error) || !readReadOptions(parser, &request->reads, error))
@@ -182,6 +189,7 @@ bool startSimulator(PollRequest *request, std::unique_ptr<EmbeddedSimulator> *si
     // delayed reply comes well after the host has given up waiting.
     *sim = std::make_unique<EmbeddedSimulator>(request->sim, request->session.line.settings,
                                                2 * request->session.replyTimeoutMs + 100);
+    (*sim)->setPaced(request->simPaced);
     if ((*sim)->start(&request->session.line.device, error))
         return true;
     *error = QStringLiteral("cannot start the simulator: %1").arg(*error);

@@ -80,9 +80,18 @@ int SerialPortLine::endOfReplyGapMs() const
 
 void SerialPortLine::readAvailable(QByteArray *into)
 {
-    const QByteArray chunk = port->readAll();
-    const int room = std::max(0, surplusLimit * 2 - into->size());
-    into->append(chunk.left(room));
+    // Just what has come, straight into the reply: readAll() would allocate
+    // and copy a 16 KB chunk on every call.
+    const qint64 available = port->bytesAvailable();
+    const int keep = static_cast<int>(std::min<qint64>(available, std::max(0, surplusLimit * 2 - into->size())));
+    if (keep > 0) {
+        const int had = into->size();
+        into->resize(had + keep);
+        const qint64 got = port->read(into->data() + had, keep);
+        into->resize(had + static_cast<int>(std::max<qint64>(got, 0)));
+    }
+    if (available > keep)
+        port->skip(available - keep);
 }
 
 int SerialPortLine::discardInput()
@@ -135,17 +144,16 @@ QByteArray SerialPortLine::collect(int replyLength, int timeoutMs, int *firstByt
                 firstByte = static_cast<int>(clock.elapsed());
         };
         take();
-        const int gap = endOfReplyGapMs();
         const int limit = std::max(replyLength, 0) + surplusLimit;
-        while (reply.size() < limit) {
-            const bool complete = replyLength > 0 ? reply.size() >= replyLength
-                                                  : !reply.isEmpty() || replyLength == 0;
+        // A reply of known length is complete as soon as its bytes are in:
+        // what follows is counted as discarded before the next transmit.
+        // Only a reply of unknown length ends at the gap after its bytes.
+        while (reply.size() < limit && (replyLength < 0 || reply.size() < replyLength)) {
+            const bool gapEnds = replyLength < 0 && !reply.isEmpty();
             const int left = timeoutMs - static_cast<int>(clock.elapsed());
-            if (!complete && left <= 0)
+            if (!gapEnds && left <= 0)
                 break;
-            // Once the reply is complete, only the gap: surplus bytes that
-            // follow at once make it a reply of the wrong length.
-            if (!port->waitForReadyRead(complete ? gap : left))
+            if (!port->waitForReadyRead(gapEnds ? endOfReplyGapMs() : left))
                 break;
             take();
         }
