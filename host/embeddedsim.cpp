@@ -40,6 +40,8 @@ bool EmbeddedSimulator::start(QString *slavePath, QString *error)
     if (!server->openPty(slavePath, error))
         return false;
     server->setPacing(pacing);
+    if (!paced)
+        server->setPacingBaud(0);
     server->setDelayMs(delay);
     server->setRamps({{MemR, 0}, {MemR, 1}, {MemAI, 0}, {MemAI, 1}, {MemM, 0}, {MemM, 1}, {MemI, 1}, {MemQ, 1}},
                      rampTickMs);

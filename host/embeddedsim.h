@@ -17,6 +17,8 @@ public:
     EmbeddedSimulator(const SimOptions &options, const LineSettings &pacing, int delayMs);
     ~EmbeddedSimulator();
 
+    // Replies at once instead (for throughput work); call before start().
+    void setPaced(bool on) { paced = on; }
     // Opens the pseudo-terminal and starts serving; *slavePath is the host's end.
     bool start(QString *slavePath, QString *error);
     void stop();
@@ -28,6 +30,7 @@ private:
     std::unique_ptr<PlcSimulator> plc;
     std::unique_ptr<SimServer> server;
     LineSettings pacing;
+    bool paced = true;
     int delay;
 };
 

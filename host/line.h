@@ -27,9 +27,9 @@ public:
     // Sends `bytes` and waits until they have left. `budgetMs` is what the
     // caller allows on top of the time the bytes themselves take on this line.
     virtual bool transmit(const QByteArray &bytes, int budgetMs, QString *error) = 0;
-    // Collects one reply. With replyLength > 0: until that many bytes have
-    // come (and the end-of-reply gap shows whether surplus bytes follow), or
-    // until timeoutMs passes. With -1: until the gap after the first byte.
+    // Collects one reply. With replyLength >= 0: until that many bytes have
+    // come (bytes that follow are left for discardInput to count), or until
+    // timeoutMs passes. With -1: until the gap after the first byte.
     // *firstByteMs, when given, is when the first byte came (ms after the
     // call), or -1 when none did.
     virtual QByteArray collect(int replyLength, int timeoutMs, int *firstByteMs = nullptr) = 0;

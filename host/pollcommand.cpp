@@ -57,6 +57,7 @@ bool startSimulator(PollRequest *request, std::unique_ptr<EmbeddedSimulator> *si
     // delayed reply comes well after the host has given up waiting.
     *sim = std::make_unique<EmbeddedSimulator>(request->sim, request->session.line.settings,
                                                2 * longestReplyTimeoutMs(request->session) + 100);
+    (*sim)->setPaced(request->simPaced);
     if ((*sim)->start(&request->session.line.device, error))
         return true;
     *error = QStringLiteral("cannot start the simulator: %1").arg(*error);

@@ -41,6 +41,11 @@ bool readLineChoice(const QCommandLineParser &parser, PollRequest *request, QStr
         *error = QStringLiteral("--faults and --seed apply only to the simulator");
         return false;
     }
+    request->simPaced = !parser.isSet(QStringLiteral("no-pacing"));
+    if (!request->simulate && !request->simPaced) {
+        *error = QStringLiteral("--no-pacing applies only to the simulator");
+        return false;
+    }
     return true;
 }
 
@@ -218,6 +223,7 @@ void addPollOptions(QCommandLineParser *parser)
                        QStringLiteral("rates")});
     parser->addOption({QStringLiteral("seed"), QStringLiteral("Seed of the simulator's fault choices (default 1)."),
                        QStringLiteral("n")});
+    parser->addOption({QStringLiteral("no-pacing"), QStringLiteral("The simulator replies at once, not at the line's speed.")});
 }
 
 bool readPollRequest(const QCommandLineParser &parser, PollRequest *request, QString *error)

@@ -20,6 +20,7 @@ struct PollRequest {
     QVector<AreaAssignment> writes;
     QStringList writeTexts;    // as given, for the outcome lines
     bool simulate = true;
+    bool simPaced = true;      // --no-pacing: the simulator replies at once
     quint64 cycles = 0;        // 0: until a signal
     qint64 seconds = 0;        // 0: no time limit
     bool json = false;

@@ -17,14 +17,15 @@ QByteArray collectReply(const ReplySource &source, int replyLength, int timeoutM
     };
     take();
     const int limit = std::max(replyLength, 0) + replySurplusLimit;
-    while (reply.size() < limit) {
-        const bool complete = replyLength > 0 ? reply.size() >= replyLength : !reply.isEmpty() || replyLength == 0;
+    // A reply of known length is complete as soon as its bytes are in: what
+    // follows is counted as discarded before the next transmit. Only a reply
+    // of unknown length ends at the gap after its bytes.
+    while (reply.size() < limit && (replyLength < 0 || reply.size() < replyLength)) {
+        const bool gapEnds = replyLength < 0 && !reply.isEmpty();
         const int left = timeoutMs - static_cast<int>(clock.elapsed());
-        if (!complete && left <= 0)
+        if (!gapEnds && left <= 0)
             break;
-        // Once the reply is complete, only the gap: surplus bytes that
-        // follow at once make it a reply of the wrong length.
-        if (!source.waitForBytes(complete ? gapMs : left))
+        if (!source.waitForBytes(gapEnds ? gapMs : left))
             break;
         take();
     }

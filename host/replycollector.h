@@ -15,7 +15,8 @@ struct ReplySource {
 // A babbling line must not grow a reply without bound.
 constexpr int replySurplusLimit = 4096;
 
-// Line::collect() over `source`, with the backend's end-of-reply gap.
+// Line::collect() over `source`, with the backend's end-of-reply gap. A
+// source's wait returns false once the line was interrupted.
 QByteArray collectReply(const ReplySource &source, int replyLength, int timeoutMs, int gapMs, int *firstByteMs);
 
 #endif

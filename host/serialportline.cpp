@@ -1,5 +1,7 @@
 #include "serialportline.h"
 
+#include "replycollector.h"
+
 #include "ttyformat.h"
 
 #include <QtCore/QElapsedTimer>
@@ -9,8 +11,6 @@
 
 namespace {
 
-// A babbling line must not grow a reply without bound.
-constexpr int surplusLimit = 4096;
 // A reply of unknown length ends after this many quiet character times.
 constexpr int gapChars = 3;
 constexpr int minGapMs = 2;
@@ -105,9 +105,18 @@ bool SerialPortLine::waitReadable(int ms)
 
 void SerialPortLine::readAvailable(QByteArray *into)
 {
-    const QByteArray chunk = port->readAll();
-    const int room = std::max(0, surplusLimit * 2 - into->size());
-    into->append(chunk.left(room));
+    // Just what has come, straight into the reply: readAll() would allocate
+    // and copy a 16 KB chunk on every call.
+    const qint64 available = port->bytesAvailable();
+    const int keep = static_cast<int>(std::min<qint64>(available, std::max(0, replySurplusLimit * 2 - into->size())));
+    if (keep > 0) {
+        const int had = into->size();
+        into->resize(had + keep);
+        const qint64 got = port->read(into->data() + had, keep);
+        into->resize(had + static_cast<int>(std::max<qint64>(got, 0)));
+    }
+    if (available > keep)
+        port->skip(available - keep);
 }
 
 int SerialPortLine::discardInput()
@@ -157,34 +166,13 @@ bool SerialPortLine::transmit(const QByteArray &bytes, int budgetMs, QString *er
 
 QByteArray SerialPortLine::collect(int replyLength, int timeoutMs, int *firstByteMs)
 {
-    QByteArray reply;
-    int firstByte = -1;
-    if (port) {
-        QElapsedTimer clock;
-        clock.start();
-        const auto take = [&] {
-            readAvailable(&reply);
-            if (firstByte < 0 && !reply.isEmpty())
-                firstByte = static_cast<int>(clock.elapsed());
-        };
-        take();
-        const int gap = endOfReplyGapMs();
-        const int limit = std::max(replyLength, 0) + surplusLimit;
-        while (reply.size() < limit) {
-            const bool complete = replyLength > 0 ? reply.size() >= replyLength
-                                                  : !reply.isEmpty() || replyLength == 0;
-            const int left = timeoutMs - static_cast<int>(clock.elapsed());
-            if (!complete && left <= 0)
-                break;
-            // Once the reply is complete, only the gap: surplus bytes that
-            // follow at once make it a reply of the wrong length.
-            if (!waitReadable(complete ? gap : left))
-                break;
-            take();
-        }
-        reply = reply.left(limit);
+    if (!port) {
+        if (firstByteMs)
+            *firstByteMs = -1;
+        return QByteArray();
     }
-    if (firstByteMs)
-        *firstByteMs = firstByte;
-    return reply;
+    ReplySource source;
+    source.waitForBytes = [this](int ms) { return waitReadable(ms); };
+    source.take = [this](QByteArray *into) { readAvailable(into); };
+    return collectReply(source, replyLength, timeoutMs, endOfReplyGapMs(), firstByteMs);
 }

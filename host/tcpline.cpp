@@ -145,6 +145,21 @@ bool TcpLine::send(const QByteArray &wire, int timeoutMs, QString *error)
     return true;
 }
 
+bool TcpLine::waitReadable(int ms)
+{
+    // In slices, so that interrupt() is seen while the server is quiet.
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (interrupted() || !connected())
+            return false;
+        const int left = std::max(0, ms - static_cast<int>(clock.elapsed()));
+        if (socket->waitForReadyRead(std::min(left, interruptCheckMs)))
+            return true;
+    } while (clock.elapsed() < ms);
+    return false;
+}
+
 int TcpLine::discardInput()
 {
     if (!socket)
@@ -170,7 +185,7 @@ QByteArray TcpLine::collect(int replyLength, int timeoutMs, int *firstByteMs)
     }
     // Bytes that came with a telnet command may leave no data: wait on for the rest.
     ReplySource source;
-    source.waitForBytes = [this](int ms) { return connected() && socket->waitForReadyRead(ms); };
+    source.waitForBytes = [this](int ms) { return waitReadable(ms); };
     source.take = [this](QByteArray *into) {
         QByteArray data;
         readAvailable(&data);

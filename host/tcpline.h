@@ -44,6 +44,7 @@ protected:
 
 private:
     void readAvailable(QByteArray *data);
+    bool waitReadable(int ms);   // waitForReadyRead that honours interrupt()
     bool connected() const;
 
     std::unique_ptr<QTcpSocket> socket;

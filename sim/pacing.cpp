@@ -1,20 +1,36 @@
 #include "pacing.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace Pacing {
 
-qint64 bytesDue(qint64 elapsedUs, const LineSettings &line)
+namespace {
+
+constexpr qint64 nsPerSecond = 1000000000;
+
+qint64 baudOf(const LineSettings &line) { return line.baud > 0 ? line.baud : 1; }
+
+} // namespace
+
+qint64 lineNs(qint64 bytes, const LineSettings &line)
 {
-    return static_cast<qint64>(std::floor(static_cast<double>(elapsedUs) / line.charUs())) + 1;
+    const qint64 baud = baudOf(line);
+    return (bytes * line.bitsPerChar() * nsPerSecond + baud - 1) / baud;
 }
 
-double byteDueUs(qint64 index, const LineSettings &line) { return static_cast<double>(index) * line.charUs(); }
-
-qint64 arrivalUs(qint64 bytes, const LineSettings &line)
+qint64 charsWithin(qint64 elapsedNs, qint64 limit, const LineSettings &line)
 {
-    return static_cast<qint64>(std::llround(static_cast<double>(bytes) * line.charUs()));
+    if (elapsedNs <= 0)
+        return 0;
+    // Past the last character every one is due; below it the product stays small.
+    if (elapsedNs >= lineNs(limit, line))
+        return limit;
+    return elapsedNs * baudOf(line) / (line.bitsPerChar() * nsPerSecond);
+}
+
+qint64 burstChars(const LineSettings &line)
+{
+    return std::max<qint64>(1, burstWindowNs * baudOf(line) / (line.bitsPerChar() * nsPerSecond));
 }
 
 int silenceMs(const LineSettings &line)

@@ -64,6 +64,8 @@ const char usage[] =
     "  --tcp [ADDR:]PORT        serve one TCP client at a time (on 127.0.0.1 unless ADDR; PORT 0: any);\n"
     "                           the address is printed first ('tcp: ADDR:PORT')\n"
     "  --baud N                 line speed and reply pacing (default 19200)\n"
+    "  --no-pacing              reply at once, whatever the line speed (for throughput work)\n"
+    "  --turnaround MS          the PLC's time between a request and its reply (default 0)\n"
     "  --parity none|even|odd   or n, e, o (default odd)\n"
     "  --data-bits 5..8         (default 8)\n"
     "  --stop-bits 1|2          (default 1)\n"
@@ -89,6 +91,8 @@ struct SimRequest {
     LineSettings line;
     SimOptions options;
     int delayMs = 2000;
+    bool paced = true;
+    int turnaroundMs = 0;
     int rampTickMs = 500;
     double seconds = -1;        // until a signal
     QVector<AreaAssignment> presets;
@@ -106,6 +110,8 @@ void addOptions(QCommandLineParser *parser)
     parser->addOption({QStringLiteral("sum-framing"), QString()});
     parser->addOption({QStringLiteral("faults"), QString(), QStringLiteral("list")});
     parser->addOption({QStringLiteral("delay-ms"), QString(), QStringLiteral("ms")});
+    parser->addOption({QStringLiteral("no-pacing"), QString()});
+    parser->addOption({QStringLiteral("turnaround"), QString(), QStringLiteral("ms")});
     parser->addOption({QStringLiteral("seed"), QString(), QStringLiteral("n")});
     parser->addOption({QStringLiteral("preset"), QString(), QStringLiteral("assignment")});
     parser->addOption({QStringLiteral("ramp"), QString(), QStringLiteral("area")});
@@ -148,7 +154,9 @@ bool readFaults(const QCommandLineParser &parser, SimRequest *request, QString *
 bool readTimes(const QCommandLineParser &parser, SimRequest *request, QString *error)
 {
     constexpr int hourMs = 3600000;
+    request->paced = !parser.isSet(QStringLiteral("no-pacing"));
     if (!readInt(parser, QStringLiteral("delay-ms"), 0, hourMs, &request->delayMs, error)
+        || !readInt(parser, QStringLiteral("turnaround"), 0, hourMs, &request->turnaroundMs, error)
         || !readInt(parser, QStringLiteral("ramp-interval"), 1, hourMs, &request->rampTickMs, error))
         return false;
     if (!parser.isSet(QStringLiteral("seconds")))
@@ -211,6 +219,9 @@ bool openLine(SimServer *server, const SimRequest &request, QString *where, QStr
     if (!request.pty)
         *where = request.device;
     server->setPacing(request.line);
+    if (!request.paced)
+        server->setPacingBaud(0);
+    server->setTurnaroundMs(request.turnaroundMs);
     server->setDelayMs(request.delayMs);
     server->setRamps(request.ramps, request.rampTickMs);
     return true;
@@ -246,10 +257,11 @@ int serveUntilStopped(Server &server, PlcSimulator &simulator, const SimRequest 
         return reportBadInput(command, error);
     if (!announce.isEmpty())
         printLine(stdout, announce);
-    printLine(stderr, QStringLiteral("snpx sim: serving on %1 at %2 baud%3")
+    printLine(stderr, QStringLiteral("snpx sim: serving on %1 at %2 baud%3%4")
                           .arg(where)
                           .arg(request.line.baud)
-                          .arg(request.options.sumFraming ? QStringLiteral(", byte-sum framing") : QString()));
+                          .arg(request.options.sumFraming ? QStringLiteral(", byte-sum framing") : QString())
+                          .arg(request.paced ? QString() : QStringLiteral(", unpaced")));
     waitForStop(request.seconds);
     server.stop();
     if (request.stats)

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -21,9 +23,18 @@ constexpr int idleRetryMs = 20;
 constexpr int writeGiveUpMs = 2000;
 constexpr int readChunkBytes = 4096;
 
+// Paced bytes go out at their time, not a scheduler's slack later.
+constexpr unsigned long timerSlackNs = 1000;
+
 int msSince(std::chrono::steady_clock::time_point t)
 {
     return int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+}
+
+// How long `bytes` characters keep the line busy: their line time when pacing, else nothing.
+std::chrono::nanoseconds onWire(qint64 bytes, bool paced, const LineSettings &line)
+{
+    return std::chrono::nanoseconds(paced ? Pacing::lineNs(bytes, line) : 0);
 }
 
 } // namespace
@@ -93,6 +104,12 @@ void SimServer::setPacing(const LineSettings &line)
     settings.paced = line.baud > 0;
 }
 
+void SimServer::setTurnaroundMs(int ms)
+{
+    QMutexLocker lock(&configMutex);
+    settings.turnaroundMs = qMax(ms, 0);
+}
+
 void SimServer::setDelayMs(int ms)
 {
     QMutexLocker lock(&configMutex);
@@ -136,39 +153,41 @@ void SimServer::stop()
         worker.join();
 }
 
-bool SimServer::sleepUnlessStopped(int ms)
+bool SimServer::sleepUntil(Clock::time_point deadline)
 {
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
     while (!stopping) {
         const Clock::time_point now = Clock::now();
-        if (now >= end)
+        if (now >= deadline)
             return true;
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - now);
-        usleep(useconds_t(std::min<long long>(left.count(), pollMs * 1000LL)));
+        std::this_thread::sleep_until(std::min(deadline, now + std::chrono::milliseconds(pollMs)));
     }
     return false;
 }
 
-bool SimServer::writeAll(const QByteArray &bytes, const Config &cfg)
+bool SimServer::sleepUnlessStopped(int ms) { return sleepUntil(Clock::now() + std::chrono::milliseconds(ms)); }
+
+bool SimServer::writeAll(const QByteArray &bytes, const Config &cfg, Clock::time_point start)
 {
-    const Clock::time_point begin = Clock::now();
-    Clock::time_point lastProgress = begin;
-    int sent = 0;
-    while (sent < bytes.size() && !stopping) {
-        qint64 allowed = bytes.size() - sent;
+    const qint64 total = bytes.size();
+    const qint64 burst = Pacing::burstChars(cfg.line);
+    Clock::time_point lastProgress = Clock::now();
+    qint64 sent = 0;
+    while (sent < total && !stopping) {
+        // A byte may leave once it would have wholly crossed the line: a
+        // burst waits for its last byte, and takes whatever else is due by then.
+        qint64 due = total;
         if (cfg.paced) {
-            const auto elapsedUs =
-                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin).count();
-            allowed = std::min<qint64>(allowed, Pacing::bytesDue(elapsedUs, cfg.line) - sent);
-            if (allowed <= 0) {
-                const double waitUs = Pacing::byteDueUs(sent, cfg.line) - double(elapsedUs);
-                usleep(useconds_t(std::max(100.0, std::min(waitUs, pollMs * 1000.0))));
-                continue;
-            }
+            const qint64 burstEnd = std::min(total, sent + burst);
+            if (!sleepUntil(start + std::chrono::nanoseconds(Pacing::lineNs(burstEnd, cfg.line))))
+                return false;
+            const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
+            due = Pacing::charsWithin(elapsed.count(), total, cfg.line);
+        } else if (!sleepUntil(start)) {
+            return false;
         }
-        const ssize_t n = ::write(fd, bytes.constData() + sent, size_t(allowed));
+        const ssize_t n = ::write(fd, bytes.constData() + sent, size_t(due - sent));
         if (n > 0) {
-            sent += int(n);
+            sent += n;
             lastProgress = Clock::now();
             continue;
         }
@@ -181,11 +200,18 @@ bool SimServer::writeAll(const QByteArray &bytes, const Config &cfg)
         struct pollfd p = {fd, POLLOUT, 0};
         poll(&p, 1, pollMs);
     }
-    return sent == bytes.size();
+    return sent == total;
+}
+
+SimServer::Clock::time_point SimServer::sendReply(const QByteArray &bytes, const Config &cfg, Clock::time_point start)
+{
+    writeAll(bytes, cfg, start);
+    return start + onWire(bytes.size(), cfg.paced, cfg.line);
 }
 
 void SimServer::run()
 {
+    prctl(PR_SET_TIMERSLACK, timerSlackNs, 0, 0, 0);
     Loop loop;
     while (!stopping) {
         const Config cfg = config();
@@ -223,27 +249,18 @@ void SimServer::serveInput(const Config &cfg, Loop *loop)
 
 void SimServer::answer(const Config &cfg, const QByteArray &received, Loop *loop)
 {
+    // The pty hands bytes over at once: on a real line they would begin
+    // arriving now, or after those before them, and take their line time.
     loop->lastInput = Clock::now();
     loop->partialInput = true;
-    if (loop->requestBytes == 0)
-        loop->requestStart = loop->lastInput;
-    loop->requestBytes += received.size();
+    loop->inputDone = std::max(loop->inputDone, loop->lastInput) + onWire(received.size(), cfg.paced, cfg.line);
     const QVector<SimReply> replies = simulator->feed(received);
-    if (replies.isEmpty())
-        return;
-    if (cfg.paced) {
-        const auto arrived = loop->requestStart
-            + std::chrono::microseconds(Pacing::arrivalUs(loop->requestBytes, cfg.line));
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(arrived - Clock::now());
-        if (wait.count() > 0)
-            sleepUnlessStopped(int(wait.count()));
-    }
-    loop->requestBytes = 0;
+    const Clock::time_point ready = loop->inputDone + std::chrono::milliseconds(cfg.turnaroundMs);
     for (const SimReply &reply : replies) {
         if (reply.delayed)
-            loop->held.push_back({Clock::now() + std::chrono::milliseconds(cfg.delayMs), reply.bytes});
+            loop->held.push_back({ready + std::chrono::milliseconds(cfg.delayMs), reply.bytes});
         else
-            writeAll(reply.bytes, cfg);
+            loop->lineFree = sendReply(reply.bytes, cfg, std::max(ready, loop->lineFree));
     }
 }
 
@@ -253,7 +270,6 @@ void SimServer::forgetPartialRequest(const Config &cfg, Loop *loop)
         return;
     simulator->resetInput();
     loop->partialInput = false;
-    loop->requestBytes = 0;
 }
 
 void SimServer::sendHeldReplies(const Config &cfg, Loop *loop)
@@ -261,7 +277,7 @@ void SimServer::sendHeldReplies(const Config &cfg, Loop *loop)
     const Clock::time_point now = Clock::now();
     for (auto it = loop->held.begin(); it != loop->held.end();) {
         if (it->due <= now) {
-            writeAll(it->bytes, cfg);
+            loop->lineFree = sendReply(it->bytes, cfg, std::max(it->due, loop->lineFree));
             it = loop->held.erase(it);
         } else {
             ++it;

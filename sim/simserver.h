@@ -28,8 +28,11 @@ public:
     bool adoptLine(int descriptor, QString *error);
     // 0: send at once; else send reply bytes at this speed, in the character
     // format of the line (of openPort, or of setPacing; 8 data bits, odd parity, 1 stop bit by default).
+    // A paced reply starts no earlier than the request would have finished
+    // arriving, and its bytes go out in bursts, none before its time.
     void setPacingBaud(int baud);
     void setPacing(const LineSettings &line);   // paces at the speed and character format of `line`
+    void setTurnaroundMs(int ms);     // the PLC's own time between a request and its reply (default 0)
     void setDelayMs(int ms);          // how long a "delayed" reply is held back (default 2000)
     void setRamps(const QVector<Ramp> &ramps, int tickMs);   // applied on the server thread every tickMs
     bool start(QString *error);       // starts the thread
@@ -40,6 +43,7 @@ private:
     struct Config {
         LineSettings line;            // speed and character format of the line
         bool paced = false;
+        int turnaroundMs = 0;
         int delayMs = 2000;
         QVector<Ramp> ramps;
         int rampTickMs = 0;
@@ -52,10 +56,11 @@ private:
     struct Loop {
         Clock::time_point lastInput = Clock::now();
         bool partialInput = false;
-        // When pacing, a reply starts no earlier than the request would have
-        // finished arriving on a real line, so that cycle times include both ways.
-        Clock::time_point requestStart = Clock::now();
-        qint64 requestBytes = 0;
+        // When the bytes received so far would have finished arriving, and
+        // when the reply sent last would have left, on a line of the pacing
+        // speed: a reply starts after both, so that cycle times include both ways.
+        Clock::time_point inputDone = Clock::now();
+        Clock::time_point lineFree = Clock::now();
         std::vector<HeldReply> held;
         Clock::time_point nextTick = Clock::now();
         bool tickArmed = false;
@@ -68,7 +73,10 @@ private:
     void sendHeldReplies(const Config &cfg, Loop *loop);
     void tickRamps(const Config &cfg, Loop *loop);
     Config config() const;
-    bool writeAll(const QByteArray &bytes, const Config &cfg);
+    // Sends `bytes` as a reply whose first character begins at `start`; returns when the line is free again.
+    Clock::time_point sendReply(const QByteArray &bytes, const Config &cfg, Clock::time_point start);
+    bool writeAll(const QByteArray &bytes, const Config &cfg, Clock::time_point start);
+    bool sleepUntil(Clock::time_point deadline);
     bool sleepUnlessStopped(int ms);
 
     PlcSimulator *simulator;

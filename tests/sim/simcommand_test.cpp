@@ -39,6 +39,9 @@ TEST(SimCommand, BadInputExitsWithTwo)
         {"--pty", "--seed", "-4"},
         {"--pty", "--duration", "0"},
         {"--pty", "--ramp-interval", "0"},
+        {"--pty", "--turnaround", "-1"},
+        {"--pty", "--turnaround", "soon"},
+        {"--pty", "--no-pacing=yes"},
         {"--port", "/nonexistent/ttyS99"},
         {"--port", "/dev/null"},
         {"--port"},
@@ -70,6 +73,17 @@ TEST(SimCommand, PtyRunPrintsTheSlavePathFirstAndStats)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out.rfind("pty: /dev/", 0), 0u) << out;
     EXPECT_NE(out.find("requests 0"), std::string::npos) << out;
+}
+
+TEST(SimCommand, UnpacedRunWithTurnaroundServes)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = runSimCommand(args({"--pty", "--no-pacing", "--turnaround", "5", "--duration", "0.1"}));
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_NE(err.find("unpaced"), std::string::npos) << err;
 }
 
 TEST(SimCommand, TerminationSignalStopsTheRun)

@@ -18,18 +18,6 @@ const QByteArray readR0x10 = hex("1B 58 00 00 00 00 00 00 00 00 01 08 00 00 0A 0
 // Generous: the machine may be loaded; a passing exchange takes milliseconds.
 constexpr int replyTimeoutMs = 10000;
 
-int openSlave(const QString &path)
-{
-    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd >= 0) {
-        struct termios mode;
-        tcgetattr(fd, &mode);
-        cfmakeraw(&mode);
-        tcsetattr(fd, TCSANOW, &mode);
-    }
-    return fd;
-}
-
 // Reads until `count` bytes came or the time is up.
 QByteArray readBytes(int fd, int count, int timeoutMs = replyTimeoutMs)
 {

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 inline QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 
 inline quint8 testBcc(const QByteArray &bytes, int n)
@@ -102,6 +106,19 @@ inline ::testing::AssertionResult isReplyForm(const QByteArray &reply, int expec
     if (testBcc(reply, reply.size() - 1) != quint8(reply[reply.size() - 1]))
         return ::testing::AssertionFailure() << "last byte is not the block check";
     return ::testing::AssertionSuccess();
+}
+
+// The host's end of a simulator's pty, raw and non-blocking; -1 when it does not open.
+inline int openSlave(const QString &path)
+{
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+        struct termios mode;
+        tcgetattr(fd, &mode);
+        cfmakeraw(&mode);
+        tcsetattr(fd, TCSANOW, &mode);
+    }
+    return fd;
 }
 
 // Feeds one request and expects exactly one reply.

@@ -1,0 +1,125 @@
+// The serial line's reply collection on a real pty: a reply of known length
+// ends with its bytes, one of unknown length at the gap after them, and
+// surplus that follows a complete reply is counted before the next transmit.
+#include "serialportline.h"
+
+#include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+QByteArray bytesOf(int count, char first = 'a')
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out.append(static_cast<char>(first + i % 26));
+    return out;
+}
+
+class ReplyCollect : public ::testing::Test {
+protected:
+    void SetUp() override { openLine(19200); }
+    void TearDown() override
+    {
+        line.reset();
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+    void openLine(int baud)
+    {
+        struct termios raw = {};
+        cfmakeraw(&raw);
+        int slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, &raw, nullptr), 0);
+        const QString path = QString::fromLocal8Bit(ttyname(slave));
+        ::close(slave);
+        LineSettings settings;
+        settings.baud = baud;
+        line = std::make_unique<SerialPortLine>(path, settings);
+        QString error;
+        ASSERT_TRUE(line->open(&error)) << error.toStdString();
+    }
+    void peerSends(const QByteArray &bytes)
+    {
+        ASSERT_EQ(::write(master, bytes.constData(), size_t(bytes.size())), bytes.size());
+    }
+    // The pty hands bytes over asynchronously: count until `expected` are in, or a while has passed.
+    int discardUntil(int expected)
+    {
+        int discarded = 0;
+        for (int tries = 0; tries < 100 && discarded < expected; ++tries) {
+            discarded += line->discardInput();
+            if (discarded < expected)
+                QThread::msleep(10);
+        }
+        return discarded;
+    }
+
+    int master = -1;
+    std::unique_ptr<SerialPortLine> line;
+};
+
+TEST_F(ReplyCollect, KnownLengthEndsWithItsBytesUnknownAtTheGap)
+{
+    struct Case { const char *name; int sent; int replyLength; int timeoutMs; int collected; };
+    const Case cases[] = {
+        {"complete", 35, 35, 5000, 35},
+        {"surplus that came with it", 38, 35, 5000, 38},
+        {"partial at the timeout", 10, 35, 100, 10},
+        {"nothing at the timeout", 0, 35, 100, 0},
+        {"unknown length", 10, -1, 5000, 10},
+        {"nothing expected", 0, 0, 5000, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        peerSends(bytesOf(c.sent));
+        int firstByteMs = -2;
+        const QByteArray reply = line->collect(c.replyLength, c.timeoutMs, &firstByteMs);
+        EXPECT_EQ(reply, bytesOf(c.collected));
+        EXPECT_EQ(firstByteMs >= 0, c.collected > 0) << firstByteMs;
+        EXPECT_EQ(line->discardInput(), 0);
+    }
+}
+
+TEST_F(ReplyCollect, SurplusAfterACompleteReplyIsCountedBeforeTheNextTransmit)
+{
+    const QByteArray request = bytesOf(24, 'A');
+    QString error;
+    ASSERT_TRUE(line->transmit(request, 1000, &error)) << error.toStdString();
+    char got[64] = {};
+    ASSERT_EQ(::read(master, got, sizeof got), request.size());
+    EXPECT_EQ(QByteArray(got, request.size()), request);
+
+    peerSends(bytesOf(35));
+    EXPECT_EQ(line->collect(35, 5000), bytesOf(35));
+    peerSends(bytesOf(3, 'x'));
+    EXPECT_EQ(discardUntil(3), 3);
+    // The next reply starts clean.
+    peerSends(bytesOf(17, 'k'));
+    EXPECT_EQ(line->collect(17, 5000), bytesOf(17, 'k'));
+}
+
+// At 110 baud the gap is 300 ms: bytes that follow 20 ms later belong to the same reply.
+TEST_F(ReplyCollect, UnknownLengthTakesEveryChunkBeforeTheGap)
+{
+    TearDown();
+    openLine(110);
+    ASSERT_GE(line->endOfReplyGapMs(), 250);
+    std::thread peer([this] {
+        peerSends(bytesOf(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        peerSends(bytesOf(10, 'k'));
+    });
+    const QByteArray reply = line->collect(-1, 5000);
+    peer.join();
+    EXPECT_EQ(reply, bytesOf(10) + bytesOf(10, 'k'));
+}
+
+} // namespace
