@@ -1,4 +1,5 @@
 // snpx: the reference host of the driver library.
+#include "decodecommand.h"
 #include "plancommand.h"
 #include "pollcommand.h"
 
@@ -18,6 +19,9 @@ const char usage[] =
     "  poll   poll variables through the driver (built-in simulated PLC unless --port)\n"
     "  plan   show the read plan the driver builds for a set of variables\n"
     "  sim    serve a simulated PLC on a line\n"
+    "  tap    pass a line through between panel and PLC, showing every frame\n"
+    "  sniff  listen to a line and show every frame\n"
+    "  decode decode a captured line: poll trace, hex text or raw bytes\n"
     "\n"
     "'snpx <command> --help' describes the options of a command.\n";
 
@@ -44,6 +48,8 @@ int main(int argc, char *argv[])
         return runPlanCommand(arguments);
     if (name == QLatin1String("sim"))
         return runSimCommand(arguments);
-    std::fprintf(stderr, "snpx: unknown command '%s' (poll, plan, sim; see snpx --help)\n", name.toLocal8Bit().constData());
+    if (name == QLatin1String("decode"))
+        return runDecodeCommand(arguments);
+    std::fprintf(stderr, "snpx: unknown command '%s' (poll, plan, sim, tap, sniff, decode; see snpx --help)\n", name.toLocal8Bit().constData());
     return 2;
 }

@@ -155,3 +155,12 @@ QByteArray SerialPortLine::collect(int replyLength, int timeoutMs, int *firstByt
         *firstByteMs = firstByte;
     return reply;
 }
+
+QByteArray SerialPortLine::receive(int waitMs)
+{
+    if (!port)
+        return QByteArray();
+    if (port->bytesAvailable() == 0)
+        port->waitForReadyRead(waitMs);
+    return port->readAll();
+}
