@@ -31,6 +31,12 @@ void FrameAnalysis::feed(Stream stream, const QByteArray &bytes, qint64 timeUs)
 {
     if (bytes.isEmpty())
         return;
+    // One side speaks at a time: when one starts, what the other said has ended.
+    if (stream != Stream::Both) {
+        const Stream other = stream == Stream::Requests ? Stream::Replies : Stream::Requests;
+        if (pending[static_cast<int>(other)].bytes)
+            flush(other);
+    }
     Pending &p = pending[static_cast<int>(stream)];
     p.bytes = true;
     p.lastUs = timeUs;

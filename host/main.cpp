@@ -2,6 +2,7 @@
 #include "decodecommand.h"
 #include "plancommand.h"
 #include "pollcommand.h"
+#include "tapcommand.h"
 
 #include "simcommand.h"
 
@@ -48,6 +49,10 @@ int main(int argc, char *argv[])
         return runPlanCommand(arguments);
     if (name == QLatin1String("sim"))
         return runSimCommand(arguments);
+    if (name == QLatin1String("tap"))
+        return runTapCommand(arguments);
+    if (name == QLatin1String("sniff"))
+        return runSniffCommand(arguments);
     if (name == QLatin1String("decode"))
         return runDecodeCommand(arguments);
     std::fprintf(stderr, "snpx: unknown command '%s' (poll, plan, sim, tap, sniff, decode; see snpx --help)\n", name.toLocal8Bit().constData());
