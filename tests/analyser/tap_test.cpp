@@ -222,11 +222,30 @@ TEST(Tap, SimulatorFaultsShowAsTheirProblems)
         for (const QString &from : {QStringLiteral("panel"), QStringLiteral("plc")}) {
             const QByteArray tapped = bytesFrom(seen, from);
             const QByteArray polled = bytesFrom(traced, from);
-            EXPECT_TRUE(tapped.startsWith(polled)) << c.fault << ' ' << from.toStdString() << "\n" << watched.out.constData() << "\n" << poll.err.constData();
+            EXPECT_TRUE(tapped.startsWith(polled)) << c.fault << ' ' << from.toStdString();
             EXPECT_LE(tapped.size() - polled.size(), lastExchangeBytes) << c.fault << ' ' << from.toStdString();
             EXPECT_GT(polled.size(), 2 * lastExchangeBytes) << c.fault;
         }
     }
+}
+
+TEST(Tap, KeepsPassingBytesWhileItsOutputIsHeldUp)
+{
+    // Nobody reads the tap's output while the poll runs: more of it than a pipe holds must
+    // not hold up the line.
+    constexpr int pipeBytes = 65536;
+    PtyPlc line;
+    Watcher tap({QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), line.slave, QStringLiteral("--json")});
+    ASSERT_TRUE(tap.started);
+    const QString panelSide = ptyOf(&tap);
+    const ToolRun poll = runSnpx(pollArgs(panelSide, {QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--read"),
+                                                      QStringLiteral("%R1:4")}));
+    const ToolRun watched = tap.stop();
+    ASSERT_TRUE(poll.finished && watched.finished);
+    EXPECT_EQ(poll.exitCode, 0) << poll.err.constData();
+    EXPECT_FALSE(poll.err.contains("(nothing)"));
+    EXPECT_GT(watched.out.size(), pipeBytes);
+    EXPECT_EQ(figuresOf(jsonLines(watched.out)).value(QStringLiteral("noReply")).toInt(), 0);
 }
 
 TEST(Sniff, TellsRequestsFromRepliesOnOneReceiver)
