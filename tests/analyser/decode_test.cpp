@@ -131,13 +131,7 @@ TEST(DecodeTool, BadInputGivesOneLineAndStatusTwo)
         {QStringLiteral("decode"), good, QStringLiteral("--pcap"), dir.filePath(QStringLiteral("no/dir/x.pcap"))},
         {QStringLiteral("decode"), good, QStringLiteral("--bogus")},
     };
-    for (const QStringList &arguments : cases) {
-        const ToolRun run = runSnpx(arguments);
-        ASSERT_TRUE(run.finished);
-        EXPECT_EQ(run.exitCode, 2) << arguments.join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(textLines(run.err).size(), 1) << run.err.constData();
-        EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
-    }
+    expectBadInput(cases);
     const ToolRun help = runSnpx({QStringLiteral("decode"), QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: snpx decode"));

@@ -305,11 +305,5 @@ TEST(TapTool, BadInputGivesOneLineAndStatusTwo)
         {QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("/nonexistent/ttyS99")},
         {QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("/dev/null"), QStringLiteral("extra")},
     };
-    for (const QStringList &arguments : cases) {
-        const ToolRun run = runSnpx(arguments);
-        ASSERT_TRUE(run.finished);
-        EXPECT_EQ(run.exitCode, 2) << arguments.join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(textLines(run.err).size(), 1) << run.err.constData();
-        EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
-    }
+    expectBadInput(cases);
 }

@@ -3,6 +3,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
 
+#include <gtest/gtest.h>
+
 ToolRun runProgram(const QString &program, const QStringList &arguments)
 {
     QProcess process;
@@ -37,4 +39,15 @@ QList<QJsonObject> jsonLines(const QByteArray &text)
     for (const QByteArray &line : textLines(text))
         out.append(QJsonDocument::fromJson(line).object());
     return out;
+}
+
+void expectBadInput(const QList<QStringList> &cases)
+{
+    for (const QStringList &arguments : cases) {
+        const ToolRun run = runSnpx(arguments);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 2) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(textLines(run.err).size(), 1) << run.err.constData();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
+    }
 }

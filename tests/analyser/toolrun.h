@@ -20,6 +20,8 @@ struct ToolRun {
 ToolRun runProgram(const QString &program, const QStringList &arguments);
 ToolRun runSnpx(const QStringList &arguments);
 QList<QByteArray> textLines(const QByteArray &text);
+// Each run gives one line on stderr, nothing on stdout and exit status 2.
+void expectBadInput(const QList<QStringList> &cases);
 // The JSON objects of --json output, one a line; the figures object last when there is one.
 QList<QJsonObject> jsonLines(const QByteArray &text);
 
