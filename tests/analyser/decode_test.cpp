@@ -132,7 +132,4 @@ TEST(DecodeTool, BadInputGivesOneLineAndStatusTwo)
         {QStringLiteral("decode"), good, QStringLiteral("--bogus")},
     };
     expectBadInput(cases);
-    const ToolRun help = runSnpx({QStringLiteral("decode"), QStringLiteral("--help")});
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.startsWith("Usage: snpx decode"));
 }

@@ -306,4 +306,12 @@ TEST(TapTool, BadInputGivesOneLineAndStatusTwo)
         {QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("/dev/null"), QStringLiteral("extra")},
     };
     expectBadInput(cases);
+    const ToolRun top = runSnpx({QStringLiteral("--help")});
+    for (const char *command : {"tap", "sniff", "decode"}) {
+        EXPECT_TRUE(top.out.contains(QByteArray("  ") + command + ' ')) << command;
+        const ToolRun help = runSnpx({QLatin1String(command), QStringLiteral("--help")});
+        EXPECT_EQ(help.exitCode, 0) << command;
+        EXPECT_TRUE(help.out.startsWith(QByteArray("Usage: snpx ") + command)) << help.out.constData();
+        EXPECT_TRUE(help.out.contains("--pcap")) << command;
+    }
 }
