@@ -31,6 +31,7 @@ bool readAnalysisOptions(const QCommandLineParser &parser, AnalysisRequest *requ
         return false;
     }
     constexpr qint64 maxSeconds = 31536000;   // a year
+    // Only the watching commands define --seconds; optionNames() lists what was given.
     return !parser.optionNames().contains(QStringLiteral("seconds"))
         || readNumber(parser, QStringLiteral("seconds"), 1, maxSeconds, &request->seconds, error);
 }

@@ -1,7 +1,5 @@
 #include "framefigures.h"
 
-#include <QtCore/QJsonArray>
-
 #include <algorithm>
 #include <cmath>
 

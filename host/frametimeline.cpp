@@ -3,7 +3,6 @@
 #include <algorithm>
 
 using FrameDecode::DecodedFrame;
-using FrameDecode::FrameKind;
 using FrameDecode::Stream;
 
 char senderMarker(Sender sender)
@@ -55,9 +54,7 @@ QVector<WatchedFrame> FrameTimeline::add(const DecodedFrame &frame)
 
     QVector<WatchedFrame> out;
     // Anything from the PLC's side answers the request, even bytes that start no frame.
-    const bool answers = watched.sender == Sender::Plc
-        || (frame.kind == FrameKind::Garbage && frame.stream == Stream::Replies);
-    if (pending && answers) {
+    if (pending && watched.sender == Sender::Plc) {
         watched.turnaroundUs = std::max<qint64>(0, watched.startUs - request.endUs);
         pending = false;
     } else if (pending && frame.isRequest()) {
