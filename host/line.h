@@ -33,6 +33,10 @@ public:
     // *firstByteMs, when given, is when the first byte came (ms after the
     // call), or -1 when none did.
     virtual QByteArray collect(int replyLength, int timeoutMs, int *firstByteMs = nullptr) = 0;
+    // The streaming read of a line watcher (the tap, the sniffer): whatever
+    // has arrived, at once, waiting at most waitMs for a first byte (0: only
+    // what is there). Unlike collect it knows nothing of replies.
+    virtual QByteArray receive(int waitMs) = 0;
 
     // The quiet after which a reply counts as ended: a property of the
     // backend (a few character times on a serial line).

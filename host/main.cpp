@@ -1,6 +1,8 @@
 // snpx: the reference host of the driver library.
+#include "decodecommand.h"
 #include "plancommand.h"
 #include "pollcommand.h"
+#include "tapcommand.h"
 
 #include "commandinput.h"
 #include "simcommand.h"
@@ -19,6 +21,9 @@ const char usage[] =
     "  poll   poll variables through the driver (built-in simulated PLC unless --port)\n"
     "  plan   show the read plan the driver builds for a set of variables\n"
     "  sim    serve a simulated PLC on a line\n"
+    "  tap    pass a line through between panel and PLC, showing every frame\n"
+    "  sniff  listen to a line and show every frame\n"
+    "  decode decode a captured line: poll trace, hex text or raw bytes\n"
     "\n"
     "'snpx <command> --help' describes the options of a command; --version shows the version.\n";
 
@@ -48,6 +53,12 @@ int main(int argc, char *argv[])
         return runPlanCommand(arguments);
     if (name == QLatin1String("sim"))
         return runSimCommand(arguments);
-    std::fprintf(stderr, "snpx: unknown command '%s' (poll, plan, sim; see snpx --help)\n", name.toLocal8Bit().constData());
+    if (name == QLatin1String("tap"))
+        return runTapCommand(arguments);
+    if (name == QLatin1String("sniff"))
+        return runSniffCommand(arguments);
+    if (name == QLatin1String("decode"))
+        return runDecodeCommand(arguments);
+    std::fprintf(stderr, "snpx: unknown command '%s' (poll, plan, sim, tap, sniff, decode; see snpx --help)\n", name.toLocal8Bit().constData());
     return 2;
 }

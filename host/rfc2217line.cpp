@@ -22,7 +22,7 @@ bool Rfc2217Line::await(const std::function<bool()> &done, const QString &what, 
         const int left = negotiationTimeoutMs - static_cast<int>(clock.elapsed());
         if (!answers.isEmpty() && !send(std::exchange(answers, QByteArray()), sendTimeoutMs, error))
             return false;
-        if (left <= 0 || !receive(left, &early)) {
+        if (left <= 0 || !awaitData(left, &early)) {
             const QString lost = fatalError();
             *error = !lost.isEmpty() ? lost
                                      : QStringLiteral("%1 did not %2 within %3 s")

@@ -176,3 +176,12 @@ QByteArray SerialPortLine::collect(int replyLength, int timeoutMs, int *firstByt
     source.take = [this](QByteArray *into) { readAvailable(into); };
     return collectReply(source, replyLength, timeoutMs, endOfReplyGapMs(), firstByteMs);
 }
+
+QByteArray SerialPortLine::receive(int waitMs)
+{
+    if (!port)
+        return QByteArray();
+    if (port->bytesAvailable() == 0)
+        port->waitForReadyRead(waitMs);
+    return port->readAll();
+}

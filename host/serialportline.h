@@ -22,6 +22,7 @@ public:
     int discardInput() override;
     bool transmit(const QByteArray &bytes, int budgetMs, QString *error) override;
     QByteArray collect(int replyLength, int timeoutMs, int *firstByteMs = nullptr) override;
+    QByteArray receive(int waitMs) override;
     // Three character times, never under 2 ms.
     int endOfReplyGapMs() const override;
     QString fatalError() const override;

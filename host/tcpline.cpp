@@ -111,7 +111,7 @@ void TcpLine::readAvailable(QByteArray *data)
         fromWire(wire, data);
 }
 
-bool TcpLine::receive(int ms, QByteArray *data)
+bool TcpLine::awaitData(int ms, QByteArray *data)
 {
     if (!socket)
         return false;
@@ -119,6 +119,14 @@ bool TcpLine::receive(int ms, QByteArray *data)
         return false;
     readAvailable(data);
     return true;
+}
+
+QByteArray TcpLine::receive(int waitMs)
+{
+    QByteArray data;
+    if (socket && (socket->bytesAvailable() > 0 || waitReadable(waitMs)))
+        readAvailable(&data);
+    return data;
 }
 
 bool TcpLine::send(const QByteArray &wire, int timeoutMs, QString *error)

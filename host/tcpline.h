@@ -23,6 +23,7 @@ public:
     bool transmit(const QByteArray &bytes, int budgetMs, QString *error) override;
     // Waits the reply timeout plus a network margin, unless the timeout was given by hand.
     QByteArray collect(int replyLength, int timeoutMs, int *firstByteMs = nullptr) override;
+    QByteArray receive(int waitMs) override;
     // The serial line's gap behind the server, plus the network's jitter.
     int endOfReplyGapMs() const override;
     QString fatalError() const override;
@@ -36,7 +37,7 @@ protected:
     virtual void fromWire(const QByteArray &wire, QByteArray *data);
 
     // For negotiate(): waits up to ms for bytes and hands them to fromWire().
-    bool receive(int ms, QByteArray *data);
+    bool awaitData(int ms, QByteArray *data);
     bool send(const QByteArray &wire, int timeoutMs, QString *error);
     QString endpoint() const;   // "HOST:PORT"
 

@@ -1,0 +1,22 @@
+// The loop of `snpx tap` and `snpx sniff`: reads the lines as their bytes come, passes them on
+// (the tap) and hands them, timed, to the analysis, until a signal or the time limit.
+#ifndef SNPXHOST_LINEWATCH_H
+#define SNPXHOST_LINEWATCH_H
+
+#include "frameanalysis.h"
+#include "line.h"
+
+struct WatchPlan {
+    Line *panel = nullptr;     // the tap's panel side; null for the sniffer
+    Line *plc = nullptr;       // the tap's PLC side, or the sniffer's one receiver
+    qint64 seconds = 0;        // 0: until SIGINT or SIGTERM
+    qint64 silenceUs = 0;      // quiet after which a stream's last frame has ended
+};
+
+// Returns the exit status: 0 when stopped as asked, 1 when a line failed (reported on stderr).
+int watchLines(const WatchPlan &plan, FrameAnalysis *analysis, const QString &command);
+
+// The quiet that ends a frame on a line of these settings: three character times, at least 2 ms.
+qint64 silenceUs(const LineSettings &line);
+
+#endif

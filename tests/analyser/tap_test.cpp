@@ -1,0 +1,317 @@
+// `snpx tap` and `snpx sniff` on real pseudo-terminals: a poll through the tap works as
+// without it, the tap sees exactly the frames the poll traces, and simulator faults show.
+#include "toolrun.h"
+
+#include "captureinput.h"
+#include "plcsimulator.h"
+#include "serialline.h"
+#include "simserver.h"
+#include "snpxdriver.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A simulated PLC on a pseudo-terminal.
+struct PtyPlc {
+    PlcSimulator plc;
+    SimServer server{&plc};
+    QString slave;
+    explicit PtyPlc(const SimOptions &options = SimOptions()) : plc(options)
+    {
+        QString error;
+        EXPECT_TRUE(server.openPty(&slave, &error)) << error.toStdString();
+        EXPECT_TRUE(server.start(&error)) << error.toStdString();
+    }
+};
+
+// A watcher (`snpx tap` or `snpx sniff`) running in the background until stopped.
+class Watcher {
+public:
+    explicit Watcher(const QStringList &arguments)
+    {
+        process.start(QStringLiteral(SNPX_TOOL_PATH), arguments);
+        started = process.waitForStarted(toolWaitMs);
+    }
+    ~Watcher()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    // The first line on stdout, once it came.
+    QByteArray firstLine()
+    {
+        while (started && !process.canReadLine() && process.waitForReadyRead(toolWaitMs)) {
+        }
+        QByteArray line = process.readLine().trimmed();
+        out += line + '\n';
+        return line;
+    }
+    // Ends it as a user does, with SIGTERM, and returns what it printed.
+    ToolRun stop()
+    {
+        ToolRun run;
+        process.terminate();
+        run.finished = process.waitForFinished(toolWaitMs);
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = out + process.readAllStandardOutput();
+        run.err = process.readAllStandardError();
+        return run;
+    }
+    bool started = false;
+
+private:
+    QProcess process;
+    QByteArray out;
+};
+
+// What the tap's pty is called, from its first line ({"pty": PATH}).
+QString ptyOf(Watcher *tap)
+{
+    return QJsonDocument::fromJson(tap->firstLine()).object().value(QStringLiteral("pty")).toString();
+}
+
+struct Seen { QString from; QByteArray bytes; };
+
+// The frames of a poll's trace: the bytes of each line, by direction.
+QVector<Seen> traceFrames(const QByteArray &trace)
+{
+    QVector<Seen> out;
+    for (const QByteArray &line : textLines(trace)) {
+        CaptureChunk chunk;
+        if (parseTraceLine(QString::fromLocal8Bit(line), &chunk) && !chunk.bytes.isEmpty())
+            out.append({chunk.stream == FrameDecode::Stream::Requests ? QStringLiteral("panel") : QStringLiteral("plc"), chunk.bytes});
+    }
+    return out;
+}
+
+QVector<Seen> watchedFrames(const QList<QJsonObject> &objects)
+{
+    QVector<Seen> out;
+    for (const QJsonObject &o : objects) {
+        if (o.contains(QStringLiteral("kind")))
+            out.append({o.value(QStringLiteral("from")).toString(),
+                        QByteArray::fromHex(o.value(QStringLiteral("hex")).toString().toLatin1())});
+    }
+    return out;
+}
+
+QByteArray bytesFrom(const QVector<Seen> &frames, const QString &from)
+{
+    QByteArray out;
+    for (const Seen &s : frames) {
+        if (s.from == from)
+            out += s.bytes;
+    }
+    return out;
+}
+
+QJsonObject figuresOf(const QList<QJsonObject> &objects)
+{
+    return objects.isEmpty() ? QJsonObject() : objects.constLast().value(QStringLiteral("figures")).toObject();
+}
+
+QStringList pollArgs(const QString &port, const QStringList &more)
+{
+    return QStringList{QStringLiteral("poll"), QStringLiteral("--port"), port, QStringLiteral("--json"), QStringLiteral("--trace")} + more;
+}
+
+QJsonArray lastReads(const ToolRun &poll)
+{
+    const QList<QJsonObject> cycles = jsonLines(poll.out);
+    return cycles.isEmpty() ? QJsonArray() : cycles.constLast().value(QStringLiteral("reads")).toArray();
+}
+
+} // namespace
+
+TEST(Tap, PollThroughTheTapReadsAndWritesAsWithoutAndTheTapSeesItsFrames)
+{
+    const QStringList work = {QStringLiteral("--cycles"), QStringLiteral("3"), QStringLiteral("--read"), QStringLiteral("%R1:4"),
+                              QStringLiteral("--read"), QStringLiteral("%I1:8"), QStringLiteral("--read"), QStringLiteral("%AI2"),
+                              QStringLiteral("--write"), QStringLiteral("%R2=0x1B17"), QStringLiteral("--write"), QStringLiteral("%R3=1,2"),
+                              QStringLiteral("--write"), QStringLiteral("%Q3=1")};
+    const auto preset = [](PlcMemory &m) {
+        m.setWord(MemR, 0, 0xFFFF);
+        m.setBit(MemI, 2, true);
+        m.setWord(MemAI, 1, 4321);
+    };
+    PtyPlc direct;
+    preset(direct.plc.memory());
+    const ToolRun without = runSnpx(pollArgs(direct.slave, work));
+    ASSERT_EQ(without.exitCode, 0) << without.err.constData();
+
+    PtyPlc line;
+    preset(line.plc.memory());
+    Watcher tap({QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), line.slave, QStringLiteral("--json")});
+    ASSERT_TRUE(tap.started);
+    const QString panelSide = ptyOf(&tap);
+    ASSERT_FALSE(panelSide.isEmpty());
+    const ToolRun through = runSnpx(pollArgs(panelSide, work));
+    const ToolRun watched = tap.stop();
+    ASSERT_EQ(through.exitCode, 0) << through.err.constData();
+    ASSERT_TRUE(watched.finished);
+    EXPECT_EQ(watched.exitCode, 0) << watched.err.constData();
+
+    EXPECT_EQ(lastReads(through), lastReads(without));
+    EXPECT_EQ(lastReads(through).at(0).toObject().value(QStringLiteral("values")).toArray(), (QJsonArray{0xFFFF, 0x1B17, 1, 2}));
+    EXPECT_EQ(line.plc.memory().word(MemR, 1), 0x1B17);
+    EXPECT_TRUE(line.plc.memory().bit(MemQ, 2));
+
+    const QVector<Seen> traced = traceFrames(through.err);
+    const QList<QJsonObject> objects = jsonLines(watched.out);
+    const QVector<Seen> seen = watchedFrames(objects);
+    ASSERT_EQ(seen.size(), traced.size()) << watched.out.constData();
+    for (int i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen.at(i).from, traced.at(i).from) << i;
+        EXPECT_EQ(seen.at(i).bytes, traced.at(i).bytes) << i;
+    }
+    const QJsonObject figures = figuresOf(objects);
+    EXPECT_EQ(figures.value(QStringLiteral("frames")).toInt(), traced.size());
+    EXPECT_EQ(figures.value(QStringLiteral("badChecks")).toInt(), 0);
+    EXPECT_EQ(figures.value(QStringLiteral("wrongLengths")).toInt(), 0);
+    EXPECT_EQ(figures.value(QStringLiteral("noReply")).toInt(), 0);
+    EXPECT_EQ(figures.value(QStringLiteral("replies")).toInt(), traced.size() / 2);
+    EXPECT_GT(figures.value(QStringLiteral("turnaroundMedianMs")).toDouble(), 0.0);
+    EXPECT_GT(figures.value(QStringLiteral("utilisation")).toDouble(), 0.0);
+}
+
+TEST(Tap, SimulatorFaultsShowAsTheirProblems)
+{
+    const struct {
+        const char *fault;
+        const char *figure;
+    } cases[] = {
+        {"corrupt", "badChecks"},
+        {"truncate", "wrongLengths"},
+        {"drop", "noReply"},
+    };
+    for (const auto &c : cases) {
+        SimOptions options;
+        options.seed = 7;
+        // Half the replies: enough get through for the driver to attach and read.
+        double &rate = QLatin1String(c.fault) == QLatin1String("corrupt") ? options.faults.corrupt
+            : QLatin1String(c.fault) == QLatin1String("truncate")         ? options.faults.truncate
+                                                                          : options.faults.drop;
+        rate = 0.5;
+        PtyPlc line(options);
+        Watcher tap({QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), line.slave, QStringLiteral("--json")});
+        ASSERT_TRUE(tap.started);
+        const QString panelSide = ptyOf(&tap);
+        const ToolRun poll = runSnpx(pollArgs(panelSide, {QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--timeout"),
+                                                          QStringLiteral("100"), QStringLiteral("--read"), QStringLiteral("%R1:4")}));
+        const ToolRun watched = tap.stop();
+        ASSERT_TRUE(poll.finished && watched.finished) << c.fault;
+        const QList<QJsonObject> objects = jsonLines(watched.out);
+        const QJsonObject figures = figuresOf(objects);
+        EXPECT_GT(figures.value(QLatin1String(c.figure)).toInt(), 0) << c.fault << ": " << watched.out.constData();
+        // Whatever the fault, the tap passed on and saw the very bytes the poll sent and got. The
+        // poll, stopped by its time limit, may leave its last exchange out of its trace.
+        const QVector<Seen> traced = traceFrames(poll.err);
+        const QVector<Seen> seen = watchedFrames(objects);
+        constexpr int lastExchangeBytes = 24;
+        for (const QString &from : {QStringLiteral("panel"), QStringLiteral("plc")}) {
+            const QByteArray tapped = bytesFrom(seen, from);
+            const QByteArray polled = bytesFrom(traced, from);
+            EXPECT_TRUE(tapped.startsWith(polled)) << c.fault << ' ' << from.toStdString();
+            EXPECT_LE(tapped.size() - polled.size(), lastExchangeBytes) << c.fault << ' ' << from.toStdString();
+            EXPECT_GT(polled.size(), 2 * lastExchangeBytes) << c.fault;
+        }
+    }
+}
+
+TEST(Tap, KeepsPassingBytesWhileItsOutputIsHeldUp)
+{
+    // Nobody reads the tap's output while the poll runs: more of it than a pipe holds must
+    // not hold up the line.
+    constexpr int pipeBytes = 65536;
+    PtyPlc line;
+    Watcher tap({QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), line.slave, QStringLiteral("--json")});
+    ASSERT_TRUE(tap.started);
+    const QString panelSide = ptyOf(&tap);
+    const ToolRun poll = runSnpx(pollArgs(panelSide, {QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--read"),
+                                                      QStringLiteral("%R1:4")}));
+    const ToolRun watched = tap.stop();
+    ASSERT_TRUE(poll.finished && watched.finished);
+    EXPECT_EQ(poll.exitCode, 0) << poll.err.constData();
+    EXPECT_FALSE(poll.err.contains("(nothing)"));
+    EXPECT_GT(watched.out.size(), pipeBytes);
+    EXPECT_EQ(figuresOf(jsonLines(watched.out)).value(QStringLiteral("noReply")).toInt(), 0);
+}
+
+TEST(Sniff, TellsRequestsFromRepliesOnOneReceiver)
+{
+    // A two-wire line delivers both sides' bytes to one receiver: here, a pty's slave that the
+    // sniffer opens, with the test writing the line's traffic into its master.
+    QString slave, error;
+    const int master = openPtyMaster(&slave, &error);
+    ASSERT_GE(master, 0) << error.toStdString();
+    Watcher sniff({QStringLiteral("sniff"), QStringLiteral("--port"), slave, QStringLiteral("--json")});
+    ASSERT_TRUE(sniff.started);
+    const QByteArray hex[] = {
+        // attach and its reply, read %R1:2 and its reply, write %M5 = 1 and its ack
+        "1B58000000000000000000000000000000001700000000 79",
+        "1B52000000000000000000000000000000001700000000 69",
+        "1B58000000000000000001080000020000001700000000 DD",
+        "1B52000000000000000100020017000000 00 29",
+        "1B580000000000000000024C04000100FF001700000000 20",
+        "1B52000000000000001700000000 6E",
+    };
+    // Each burst after the sniffer has had time to open its port; a pty drops what comes before.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const QByteArray &burst : hex) {
+        const QByteArray bytes = QByteArray::fromHex(burst);
+        ASSERT_EQ(::write(master, bytes.constData(), size_t(bytes.size())), bytes.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const ToolRun watched = sniff.stop();
+    ::close(master);
+    ASSERT_TRUE(watched.finished);
+    EXPECT_EQ(watched.exitCode, 0) << watched.err.constData();
+    QStringList labels, senders;
+    for (const QJsonObject &o : jsonLines(watched.out)) {
+        if (o.contains(QStringLiteral("kind"))) {
+            labels << o.value(QStringLiteral("label")).toString();
+            senders << o.value(QStringLiteral("from")).toString();
+        }
+    }
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("attach"), QStringLiteral("reply attach"), QStringLiteral("read %R1:2"),
+                                   QStringLiteral("reply read %R1:2, 2 words"), QStringLiteral("write %M5 = 1"), QStringLiteral("ack")}))
+        << watched.out.constData();
+    EXPECT_EQ(senders, (QStringList{QStringLiteral("panel"), QStringLiteral("plc"), QStringLiteral("panel"), QStringLiteral("plc"),
+                                    QStringLiteral("panel"), QStringLiteral("plc")}));
+}
+
+TEST(TapTool, BadInputGivesOneLineAndStatusTwo)
+{
+    const QList<QStringList> cases = {
+        {QStringLiteral("tap")},
+        {QStringLiteral("tap"), QStringLiteral("--pty")},
+        {QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--panel"), QStringLiteral("/dev/null"), QStringLiteral("--plc"), QStringLiteral("/dev/null")},
+        {QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), QStringLiteral("/nonexistent/ttyS99")},
+        {QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), QStringLiteral("/dev/null"), QStringLiteral("--parity"), QStringLiteral("mark")},
+        {QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), QStringLiteral("/dev/null"), QStringLiteral("--seconds"), QStringLiteral("0")},
+        {QStringLiteral("sniff")},
+        {QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("/nonexistent/ttyS99")},
+        {QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("/dev/null"), QStringLiteral("extra")},
+    };
+    expectBadInput(cases);
+    const ToolRun top = runSnpx({QStringLiteral("--help")});
+    for (const char *command : {"tap", "sniff", "decode"}) {
+        EXPECT_TRUE(top.out.contains(QByteArray("  ") + command + ' ')) << command;
+        const ToolRun help = runSnpx({QLatin1String(command), QStringLiteral("--help")});
+        EXPECT_EQ(help.exitCode, 0) << command;
+        EXPECT_TRUE(help.out.startsWith(QByteArray("Usage: snpx ") + command)) << help.out.constData();
+        EXPECT_TRUE(help.out.contains("--pcap")) << command;
+    }
+}
