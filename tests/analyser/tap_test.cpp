@@ -238,12 +238,16 @@ TEST(Tap, KeepsPassingBytesWhileItsOutputIsHeldUp)
     Watcher tap({QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), line.slave, QStringLiteral("--json")});
     ASSERT_TRUE(tap.started);
     const QString panelSide = ptyOf(&tap);
-    const ToolRun poll = runSnpx(pollArgs(panelSide, {QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--read"),
-                                                      QStringLiteral("%R1:4")}));
+    // A held-up tap shows as replies that never came; the timeout leaves room for a loaded
+    // machine, far below the time the output stays held.
+    const ToolRun poll = runSnpx(pollArgs(panelSide, {QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--timeout"),
+                                                      QStringLiteral("1000"), QStringLiteral("--read"), QStringLiteral("%R1:4")}));
     const ToolRun watched = tap.stop();
     ASSERT_TRUE(poll.finished && watched.finished);
     EXPECT_EQ(poll.exitCode, 0) << poll.err.constData();
-    EXPECT_FALSE(poll.err.contains("(nothing)"));
+    // The exchange in flight at the time limit is abandoned, not unanswered.
+    for (const QByteArray &line : poll.err.split('\n'))
+        EXPECT_FALSE(line.contains("(nothing)") && !line.contains("[abandoned")) << line.constData();
     EXPECT_GT(watched.out.size(), pipeBytes);
     EXPECT_EQ(figuresOf(jsonLines(watched.out)).value(QStringLiteral("noReply")).toInt(), 0);
 }
