@@ -14,7 +14,12 @@ case $how in
 cmake)
     set -- -S "$example" -B "$work/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags"
-    [ -n "$toolchain" ] && set -- "$@" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+    # The build's own compiler: sanitizer and fuzzer flags differ between compilers.
+    if [ -n "$toolchain" ]; then
+        set -- "$@" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+    else
+        set -- "$@" -DCMAKE_CXX_COMPILER="$cxx"
+    fi
     "$cmake" "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
     "$cmake" --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
     host=$work/build/minimalhost
