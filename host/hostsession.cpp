@@ -217,6 +217,8 @@ void HostSession::enterStateLocked(SessionState next)
         return;
     if (!isRunningState(current) && next == SessionState::Stopping)
         return;   // nothing runs that could stop
+    if (next == current)
+        return;   // every exchange re-enters its state: nobody waits for that
     current = next;
     changed.wakeAll();
 }
@@ -353,8 +355,8 @@ void HostSession::observe(const ExchangeRecord &record)
         QMutexLocker lock(&mutex);
         countExchange(&figures, record);
         ledger.note(record);
+        // Waiters wait for a cycle or a state, and both wake on their own.
         stopWhenDoneLocked();
-        changed.wakeAll();
     }
     noteCycleProgress(record);
     if (observer)
@@ -366,7 +368,7 @@ void HostSession::noteCycleProgress(const ExchangeRecord &record)
     const int blocks = planBlocks;
     if (blocks <= 0 || record.attach || record.outcome != ExchangeOutcome::Good || record.var.direction != 0)
         return;
-    blocksAnswered.insert(QStringLiteral("%1/%2/%3").arg(record.var.memType).arg(record.var.address).arg(record.var.count));
+    blocksAnswered.insert({record.var.memType, record.var.address, record.var.count});
     if (blocksAnswered.size() < blocks)
         return;
     blocksAnswered.clear();

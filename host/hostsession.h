@@ -41,6 +41,22 @@ enum class SessionState {
 // "idle", "opening", "attaching", "polling", "stopping", "stopped", "failed".
 QString stateName(SessionState state);
 
+// A read block answered in the current cycle, as the driver named it.
+struct AnsweredBlock {
+    int memType = 0;
+    int address = 0;
+    int count = 0;
+};
+inline bool operator==(const AnsweredBlock &a, const AnsweredBlock &b)
+{
+    return a.memType == b.memType && a.address == b.address && a.count == b.count;
+}
+inline uint qHash(const AnsweredBlock &b, uint seed = 0)
+{
+    const quint64 where = (static_cast<quint64>(static_cast<quint32>(b.address)) << 32) | static_cast<quint32>(b.count);
+    return qHash(where, seed) ^ qHash(b.memType, seed);
+}
+
 class HostSession {
 public:
     using ExchangeObserver = std::function<void(const ExchangeRecord &)>;
@@ -117,7 +133,7 @@ private:
 
     // Communication thread only.
     int seenGeneration = -1;
-    QSet<QString> blocksAnswered;
+    QSet<AnsweredBlock> blocksAnswered;
     QElapsedTimer clock;
     double cycleStartMs = 0;
     quint64 cycleStartBytes = 0;

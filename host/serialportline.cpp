@@ -8,6 +8,7 @@
 #include <QtSerialPort/QSerialPort>
 
 #include <algorithm>
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -122,6 +123,11 @@ void SerialPortLine::readAvailable(QByteArray *into)
 int SerialPortLine::discardInput()
 {
     if (!port)
+        return 0;
+    // Mostly nothing waits: one ioctl tells, where a zero wait and a flush
+    // would cost two system calls and a timeout's error text per exchange.
+    int waiting = 0;
+    if (port->bytesAvailable() == 0 && ::ioctl(port->handle(), FIONREAD, &waiting) == 0 && waiting == 0)
         return 0;
     QByteArray stale;
     while (port->waitForReadyRead(0))
