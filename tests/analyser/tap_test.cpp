@@ -286,7 +286,9 @@ TEST(Tap, KeepsPassingBytesWhileItsOutputIsHeldUp)
     const ToolRun watched = tap.stop();
     ASSERT_TRUE(poll.finished && watched.finished);
     EXPECT_EQ(poll.exitCode, 0) << poll.err.constData();
-    EXPECT_FALSE(poll.err.contains("(nothing)"));
+    // No reply went missing; the exchange the poll's time limit cut short may show as abandoned.
+    for (const QByteArray &traced : lines(poll.err))
+        EXPECT_TRUE(!traced.contains("(nothing)") || traced.endsWith("[abandoned]")) << traced.constData();
     EXPECT_GT(watched.out.size(), pipeBytes);
     EXPECT_EQ(figuresOf(jsonLines(watched.out)).value(QStringLiteral("noReply")).toInt(), 0);
 }
