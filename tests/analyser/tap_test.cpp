@@ -136,6 +136,25 @@ QJsonArray lastReads(const ToolRun &poll)
     return cycles.isEmpty() ? QJsonArray() : cycles.constLast().value(QStringLiteral("reads")).toArray();
 }
 
+struct TappedPoll {
+    ToolRun poll;
+    ToolRun tap;
+};
+
+// `snpx poll` with `work` through `snpx tap --pty --plc PLC --json`, stopped once the poll ends.
+TappedPoll pollThroughTap(const QString &plc, const QStringList &work)
+{
+    TappedPoll run;
+    Watcher tap({QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), plc, QStringLiteral("--json")});
+    EXPECT_TRUE(tap.started);
+    const QString panelSide = ptyOf(&tap);
+    EXPECT_FALSE(panelSide.isEmpty());
+    if (!panelSide.isEmpty())
+        run.poll = runTool(pollArgs(panelSide, work));
+    run.tap = tap.stop();
+    return run;
+}
+
 // Reads of words, bits and one word, and writes of one word, several words and a bit.
 const QStringList pollWork = {QStringLiteral("--cycles"), QStringLiteral("3"), QStringLiteral("--read"), QStringLiteral("%R1:4"),
                               QStringLiteral("--read"), QStringLiteral("%I1:8"), QStringLiteral("--read"), QStringLiteral("%AI2"),
@@ -192,13 +211,8 @@ TEST(Tap, PollThroughTheTapReadsAndWritesAsWithoutAndTheTapSeesItsFrames)
 
     PtyPlc line;
     presetMemory(line.plc.memory());
-    Watcher tap({QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), line.slave, QStringLiteral("--json")});
-    ASSERT_TRUE(tap.started);
-    const QString panelSide = ptyOf(&tap);
-    ASSERT_FALSE(panelSide.isEmpty());
-    const ToolRun through = runTool(pollArgs(panelSide, pollWork));
-    const ToolRun watched = tap.stop();
-    expectTapSawThePoll(without, through, watched);
+    const TappedPoll through = pollThroughTap(line.slave, pollWork);
+    expectTapSawThePoll(without, through.poll, through.tap);
     EXPECT_EQ(line.plc.memory().word(MemR, 1), 0x1B17);
     EXPECT_TRUE(line.plc.memory().bit(MemQ, 2));
 }
@@ -217,14 +231,8 @@ TEST(Tap, PassesThroughToAPlcOnTheNetwork)
     const ToolRun without = runTool(QStringList{QStringLiteral("poll"), QStringLiteral("--tcp"), address, QStringLiteral("--json"),
                                                 QStringLiteral("--trace")} + pollWork);
 
-    Watcher tap({QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), QStringLiteral("tcp:") + address,
-                 QStringLiteral("--json")});
-    ASSERT_TRUE(tap.started);
-    const QString panelSide = ptyOf(&tap);
-    ASSERT_FALSE(panelSide.isEmpty());
-    const ToolRun through = runTool(pollArgs(panelSide, pollWork));
-    const ToolRun watched = tap.stop();
-    expectTapSawThePoll(without, through, watched);
+    const TappedPoll through = pollThroughTap(QStringLiteral("tcp:") + address, pollWork);
+    expectTapSawThePoll(without, through.poll, through.tap);
     EXPECT_EQ(sim.stop().exitCode, 0);
 }
 
@@ -247,12 +255,10 @@ TEST(Tap, SimulatorFaultsShowAsTheirProblems)
                                                                           : options.faults.drop;
         rate = 0.5;
         PtyPlc line(options);
-        Watcher tap({QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), line.slave, QStringLiteral("--json")});
-        ASSERT_TRUE(tap.started);
-        const QString panelSide = ptyOf(&tap);
-        const ToolRun poll = runTool(pollArgs(panelSide, {QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--timeout"),
-                                                          QStringLiteral("100"), QStringLiteral("--read"), QStringLiteral("%R1:4")}));
-        const ToolRun watched = tap.stop();
+        const TappedPoll run = pollThroughTap(line.slave, {QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--timeout"),
+                                                           QStringLiteral("100"), QStringLiteral("--read"), QStringLiteral("%R1:4")});
+        const ToolRun &poll = run.poll;
+        const ToolRun &watched = run.tap;
         ASSERT_TRUE(poll.finished && watched.finished) << c.fault;
         const QList<QJsonObject> objects = jsonLines(watched.out);
         const QJsonObject figures = figuresOf(objects);
@@ -278,12 +284,10 @@ TEST(Tap, KeepsPassingBytesWhileItsOutputIsHeldUp)
     // not hold up the line.
     constexpr int pipeBytes = 65536;
     PtyPlc line;
-    Watcher tap({QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), line.slave, QStringLiteral("--json")});
-    ASSERT_TRUE(tap.started);
-    const QString panelSide = ptyOf(&tap);
-    const ToolRun poll = runTool(pollArgs(panelSide, {QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--read"),
-                                                      QStringLiteral("%R1:4")}));
-    const ToolRun watched = tap.stop();
+    const TappedPoll run = pollThroughTap(line.slave, {QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--read"),
+                                                       QStringLiteral("%R1:4")});
+    const ToolRun &poll = run.poll;
+    const ToolRun &watched = run.tap;
     ASSERT_TRUE(poll.finished && watched.finished);
     EXPECT_EQ(poll.exitCode, 0) << poll.err.constData();
     // No reply went missing; the exchange the poll's time limit cut short may show as abandoned.
