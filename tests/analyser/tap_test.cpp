@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -264,15 +266,17 @@ TEST(Tap, SimulatorFaultsShowAsTheirProblems)
         const QJsonObject figures = figuresOf(objects);
         EXPECT_GT(figures.value(QLatin1String(c.figure)).toInt(), 0) << c.fault << ": " << watched.out.constData();
         // Whatever the fault, the tap passed on and saw the very bytes the poll sent and got. The
-        // poll, stopped by its time limit, may leave its last exchange out of its trace.
+        // poll, stopped by its time limit, may leave its last exchange out of its trace, or trace
+        // a last request that the stop kept from leaving.
         const QVector<Seen> traced = traceFrames(poll.err);
         const QVector<Seen> seen = watchedFrames(objects);
         constexpr int lastExchangeBytes = 24;
         for (const QString &from : {QStringLiteral("panel"), QStringLiteral("plc")}) {
             const QByteArray tapped = bytesFrom(seen, from);
             const QByteArray polled = bytesFrom(traced, from);
-            EXPECT_TRUE(tapped.startsWith(polled)) << c.fault << ' ' << from.toStdString();
-            EXPECT_LE(tapped.size() - polled.size(), lastExchangeBytes) << c.fault << ' ' << from.toStdString();
+            const int shared = std::min(tapped.size(), polled.size());
+            EXPECT_EQ(tapped.left(shared), polled.left(shared)) << c.fault << ' ' << from.toStdString();
+            EXPECT_LE(std::abs(tapped.size() - polled.size()), lastExchangeBytes) << c.fault << ' ' << from.toStdString();
             EXPECT_GT(polled.size(), 2 * lastExchangeBytes) << c.fault;
         }
     }
