@@ -38,6 +38,9 @@ TEST_F(TapThroughSer2net, SetsTheServersPortAndPassesThePollThrough)
                                              QStringLiteral("--cycles"), QStringLiteral("2"), QStringLiteral("--read"), QStringLiteral("%R1:3"),
                                              QStringLiteral("--write"), QStringLiteral("%R3=0xFFFF")}
                                  + line);
+    // While the tap holds the connection: ser2net may reset the port once it closes.
+    struct termios mode {};
+    EXPECT_TRUE(ptyMode(&mode));
     tap.terminate();
     ASSERT_TRUE(tap.waitForFinished(e2eWaitMs));
     EXPECT_EQ(tap.exitStatus(), QProcess::NormalExit);
@@ -57,9 +60,7 @@ TEST_F(TapThroughSer2net, SetsTheServersPortAndPassesThePollThrough)
     EXPECT_GT(figures.value(QStringLiteral("replies")).toInt(), 0);
     EXPECT_EQ(figures.value(QStringLiteral("badChecks")).toInt(), 0);
     EXPECT_EQ(figures.value(QStringLiteral("noReply")).toInt(), 0);
-
-    struct termios mode {};
-    ASSERT_TRUE(ptyMode(&mode));
     EXPECT_EQ(cfgetospeed(&mode), speed_t(B9600));
     EXPECT_TRUE(mode.c_cflag & CSTOPB);
+
 }
