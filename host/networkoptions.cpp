@@ -9,7 +9,18 @@ namespace {
 const QString tcpOption = QStringLiteral("tcp");
 const QString rfc2217Option = QStringLiteral("rfc2217");
 
+struct NetworkScheme {
+    const char *prefix;
+    LineOptions::Kind kind;
+};
+const NetworkScheme networkSchemes[] = {
+    {"tcp:", LineOptions::Kind::RawTcp},
+    {"rfc2217:", LineOptions::Kind::Rfc2217},
+};
+
 } // namespace
+
+const char lineNameForms[] = "a serial device, tcp:HOST:PORT or rfc2217:HOST:PORT";
 
 void addNetworkLineOptions(QCommandLineParser *parser)
 {
@@ -49,6 +60,32 @@ bool readNetworkLine(const QCommandLineParser &parser, LineOptions *line, QStrin
     line->host = server.host;
     line->port = server.port;
     line->exactTimeout = parser.isSet(QStringLiteral("timeout"));
+    return true;
+}
+
+bool parseLineName(const QString &text, LineOptions *line, QString *error)
+{
+    for (const NetworkScheme &scheme : networkSchemes) {
+        const QLatin1String prefix(scheme.prefix);
+        if (!text.startsWith(prefix))
+            continue;
+        HostPort server;
+        if (!parseHostPort(text.mid(prefix.size()), false, false, &server, error)) {
+            *error = QStringLiteral("%1 %2").arg(prefix, *error);
+            return false;
+        }
+        line->kind = scheme.kind;
+        line->host = server.host;
+        line->port = server.port;
+        line->device.clear();
+        return true;
+    }
+    if (text.isEmpty()) {
+        *error = QStringLiteral("an empty line name (give %1)").arg(QLatin1String(lineNameForms));
+        return false;
+    }
+    line->kind = LineOptions::Kind::SerialPort;
+    line->device = text;
     return true;
 }
 

@@ -14,6 +14,12 @@ void addNetworkLineOptions(QCommandLineParser *parser);
 bool wantsNetworkLine(const QCommandLineParser &parser);
 // Fills the line's kind and server; refuses --tcp with --rfc2217, --port or --simulate.
 bool readNetworkLine(const QCommandLineParser &parser, LineOptions *line, QString *error);
+// A line named in one word, as `snpx tap` and `snpx sniff` take it: "tcp:HOST:PORT" (a
+// device server in raw mode), "rfc2217:HOST:PORT" (in telnet mode), or else a device path.
+// Fills the line's kind and its server or device; the settings are left as they are.
+bool parseLineName(const QString &text, LineOptions *line, QString *error);
+// What parseLineName() takes, for the help texts.
+extern const char lineNameForms[];
 // "snpx COMMAND: message" on stderr; returns exitLineFailed.
 int reportLineFailure(const QString &command, const QString &message);
 

@@ -3,25 +3,29 @@
 #include "analyseroptions.h"
 #include "commandline.h"
 #include "linewatch.h"
+#include "networkoptions.h"
 #include "ptyline.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 const QString tapName = QStringLiteral("tap");
 const QString sniffName = QStringLiteral("sniff");
+constexpr qint64 usPerMs = 1000;
 
 void addTapOptions(QCommandLineParser *parser)
 {
-    parser->setApplicationDescription(QStringLiteral(
+    parser->setApplicationDescription(QString::fromLatin1(
         "Passes the bytes between a panel and a PLC through unchanged and shows every frame with its time,\n"
         "sender, decode, the gap before it and the PLC's turnaround. Both lines have the same settings.\n"
-        "With --pty the panel side is a new pseudo-terminal, its path printed first ('pty: PATH')."));
+        "With --pty the panel side is a new pseudo-terminal, its path printed first ('pty: PATH').\n"
+        "A LINE is %1.").arg(QLatin1String(lineNameForms)));
     parser->addOption({QStringLiteral("panel"), QStringLiteral("The line to the panel."), QStringLiteral("line")});
     parser->addOption({QStringLiteral("pty"), QStringLiteral("Make the panel side a new pseudo-terminal.")});
     parser->addOption({QStringLiteral("plc"), QStringLiteral("The line to the PLC."), QStringLiteral("line")});
@@ -31,19 +35,25 @@ void addTapOptions(QCommandLineParser *parser)
 
 void addSniffOptions(QCommandLineParser *parser)
 {
-    parser->setApplicationDescription(QStringLiteral(
+    parser->setApplicationDescription(QString::fromLatin1(
         "Listens to a line on which requests and replies share one receiver (a two-wire line) and shows\n"
-        "every frame, telling requests from replies by their start bytes and lengths. Sends nothing."));
+        "every frame, telling requests from replies by their start bytes and lengths. Sends nothing.\n"
+        "A LINE is %1.").arg(QLatin1String(lineNameForms)));
     parser->addOption({QStringLiteral("port"), QStringLiteral("The line to listen to."), QStringLiteral("line")});
     addAnalysisOptions(parser);
     addWatchOptions(parser);
 }
 
-std::unique_ptr<Line> openLine(const QString &device, const LineSettings &settings, QString *error)
+// Opens the line the option names; *error says which option when it cannot.
+std::unique_ptr<Line> openLine(const QCommandLineParser &parser, const QString &option, const LineSettings &settings,
+                               QString *error)
 {
     LineOptions options;
-    options.device = device;
     options.settings = settings;
+    if (!parseLineName(parser.value(option), &options, error)) {
+        *error = QStringLiteral("--%1: %2").arg(option, *error);
+        return nullptr;
+    }
     std::unique_ptr<Line> line = makeLine(options);
     if (!line->open(error))
         return nullptr;
@@ -69,7 +79,13 @@ int watch(const AnalysisRequest &request, Line *panel, Line *plc, const QString 
     plan.panel = panel;
     plan.plc = plc;
     plan.seconds = request.seconds;
+    // A frame ends after the character format's quiet, or a line's own longer one: a network
+    // line adds its jitter, so that a reply the network delivers in pieces stays one frame.
     plan.silenceUs = silenceUs(request.line);
+    for (const Line *line : {panel, plc}) {
+        if (line)
+            plan.silenceUs = std::max(plan.silenceUs, qint64(line->endOfReplyGapMs()) * usPerMs);
+    }
     return watchLines(plan, analysis.get(), command);
 }
 
@@ -84,7 +100,7 @@ int tap(const QCommandLineParser &parser)
         return reportBadInput(tapName, QStringLiteral("give exactly one of --panel LINE and --pty"));
     if (parser.value(QStringLiteral("plc")).isEmpty())
         return reportBadInput(tapName, QStringLiteral("give the PLC's line with --plc LINE"));
-    std::unique_ptr<Line> plc = openLine(parser.value(QStringLiteral("plc")), request.line, &error);
+    std::unique_ptr<Line> plc = openLine(parser, QStringLiteral("plc"), request.line, &error);
     if (!plc)
         return reportBadInput(tapName, error);
     std::unique_ptr<Line> panel;
@@ -95,7 +111,7 @@ int tap(const QCommandLineParser &parser)
         announcePty(ptyLine->slavePath(), request.output.json);
         panel = std::move(ptyLine);
     } else {
-        panel = openLine(parser.value(QStringLiteral("panel")), request.line, &error);
+        panel = openLine(parser, QStringLiteral("panel"), request.line, &error);
         if (!panel)
             return reportBadInput(tapName, error);
     }
@@ -110,7 +126,7 @@ int sniff(const QCommandLineParser &parser)
         return reportBadInput(sniffName, error);
     if (parser.value(QStringLiteral("port")).isEmpty())
         return reportBadInput(sniffName, QStringLiteral("give the line to listen to with --port LINE"));
-    std::unique_ptr<Line> line = openLine(parser.value(QStringLiteral("port")), request.line, &error);
+    std::unique_ptr<Line> line = openLine(parser, QStringLiteral("port"), request.line, &error);
     if (!line)
         return reportBadInput(sniffName, error);
     return watch(request, nullptr, line.get(), sniffName);

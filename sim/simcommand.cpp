@@ -7,45 +7,16 @@
 #include "linesettings.h"
 #include "simserver.h"
 #include "hostport.h"
+#include "stopsignals.h"
 #include "tcpsimserver.h"
 
 #include <QtCore/QCommandLineParser>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <thread>
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-extern "C" void onStopSignal(int) { stopRequested = 1; }
-
-// SIGINT and SIGTERM end the run cleanly; the previous handlers come back afterwards.
-class StopSignals {
-public:
-    StopSignals()
-    {
-        stopRequested = 0;
-        struct sigaction action = {};
-        action.sa_handler = onStopSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &oldInt);
-        sigaction(SIGTERM, &action, &oldTerm);
-    }
-    ~StopSignals()
-    {
-        sigaction(SIGINT, &oldInt, nullptr);
-        sigaction(SIGTERM, &oldTerm, nullptr);
-    }
-    StopSignals(const StopSignals &) = delete;
-    StopSignals &operator=(const StopSignals &) = delete;
-
-private:
-    struct sigaction oldInt = {};
-    struct sigaction oldTerm = {};
-};
 
 const QString command = QStringLiteral("sim");
 
@@ -230,7 +201,7 @@ bool openLine(SimServer *server, const SimRequest &request, QString *where, QStr
 void waitForStop(double seconds)
 {
     const auto begin = std::chrono::steady_clock::now();
-    while (!stopRequested) {
+    while (!StopSignalGuard::stopRequested()) {
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
         if (seconds > 0 && elapsed.count() >= seconds)
             break;
@@ -252,7 +223,7 @@ int serveUntilStopped(Server &server, PlcSimulator &simulator, const SimRequest 
                       const QString &announce)
 {
     QString error;
-    StopSignals signalGuard;
+    StopSignalGuard signalGuard;
     if (!server.start(&error))
         return reportBadInput(command, error);
     if (!announce.isEmpty())

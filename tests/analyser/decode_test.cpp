@@ -1,6 +1,6 @@
 // `snpx decode` as a user runs it: a poll's trace, its own output, hex text and raw bytes
 // give the same frames; bad input gives one line and status 2.
-#include "toolrun.h"
+#include "toolchecks.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -34,7 +34,7 @@ QVector<FrameSeen> framesOf(const ToolRun &run)
 
 ToolRun decodeJson(const QString &path, const QStringList &more = {})
 {
-    return runSnpx(QStringList{QStringLiteral("decode"), path, QStringLiteral("--json")} + more);
+    return runTool(QStringList{QStringLiteral("decode"), path, QStringLiteral("--json")} + more);
 }
 
 } // namespace
@@ -42,13 +42,13 @@ ToolRun decodeJson(const QString &path, const QStringList &more = {})
 TEST(DecodeTool, ReadsAPollTraceItsOwnOutputHexAndRawAlike)
 {
     QTemporaryDir dir;
-    const ToolRun poll = runSnpx({QStringLiteral("poll"), QStringLiteral("--simulate"), QStringLiteral("--cycles"), QStringLiteral("2"),
+    const ToolRun poll = runTool({QStringLiteral("poll"), QStringLiteral("--simulate"), QStringLiteral("--cycles"), QStringLiteral("2"),
                                   QStringLiteral("--trace"), QStringLiteral("--read"), QStringLiteral("%R1:4"), QStringLiteral("--read"),
                                   QStringLiteral("%M1:8"), QStringLiteral("--write"), QStringLiteral("%R2=5,6,7")});
     ASSERT_EQ(poll.exitCode, 0) << poll.err.constData();
     QByteArray hexText, raw;
     int traceFrames = 0;
-    for (const QByteArray &line : textLines(poll.err)) {
+    for (const QByteArray &line : lines(poll.err)) {
         const int marker = std::max(line.indexOf(" > "), line.indexOf(" < "));
         if (marker < 0)
             continue;
@@ -82,7 +82,7 @@ TEST(DecodeTool, ReadsAPollTraceItsOwnOutputHexAndRawAlike)
     EXPECT_EQ(figures.value(QStringLiteral("replies")).toInt(), traceFrames / 2);
 
     // The readable output has a label before the hex, as the poll's trace may: it reads back.
-    const ToolRun readable = runSnpx({QStringLiteral("decode"), writeFile(dir, "trace2.txt", poll.err), QStringLiteral("--no-figures")});
+    const ToolRun readable = runTool({QStringLiteral("decode"), writeFile(dir, "trace2.txt", poll.err), QStringLiteral("--no-figures")});
     ASSERT_EQ(readable.exitCode, 0);
     const QVector<FrameSeen> again = framesOf(decodeJson(writeFile(dir, "readable.txt", readable.out)));
     ASSERT_EQ(again.size(), frames.size());

@@ -2,7 +2,7 @@
 // project's dissector.
 #include "pcapwriter.h"
 
-#include "toolrun.h"
+#include "toolchecks.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -83,7 +83,7 @@ TEST(Tshark, ShowsTheSameAreasAddressesAndCountsAsTheDecoder)
          QStringLiteral("%I1:8"), QStringLiteral("--write"), QStringLiteral("%R7=9")},
     };
     for (const QStringList &poll : polls) {
-        const ToolRun traced = runSnpx(QStringList{QStringLiteral("poll"), QStringLiteral("--simulate"),
+        const ToolRun traced = runTool(QStringList{QStringLiteral("poll"), QStringLiteral("--simulate"),
                                                    QStringLiteral("--cycles"), QStringLiteral("2"), QStringLiteral("--trace")}
                                        + poll);
         ASSERT_EQ(traced.exitCode, 0) << traced.err.constData();
@@ -94,7 +94,7 @@ TEST(Tshark, ShowsTheSameAreasAddressesAndCountsAsTheDecoder)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(traced.err);
         }
-        const ToolRun decoded = runSnpx({QStringLiteral("decode"), trace, QStringLiteral("--json"), QStringLiteral("--pcap"), capture,
+        const ToolRun decoded = runTool({QStringLiteral("decode"), trace, QStringLiteral("--json"), QStringLiteral("--pcap"), capture,
                                          QStringLiteral("--no-figures")});
         ASSERT_EQ(decoded.exitCode, 0) << decoded.err.constData();
         QVector<Shown> expected;
@@ -117,7 +117,7 @@ TEST(Tshark, ShowsTheSameAreasAddressesAndCountsAsTheDecoder)
                                                   QStringLiteral("snpx.bcc_good"), QStringLiteral("-e"), QStringLiteral("snpx.sum.good")});
         ASSERT_EQ(shark.exitCode, 0) << shark.err.constData();
         QVector<Shown> shown;
-        for (const QByteArray &line : textLines(shark.out)) {
+        for (const QByteArray &line : lines(shark.out)) {
             const QStringList cells = QString::fromUtf8(line).split(QLatin1Char('\t'));
             ASSERT_EQ(cells.size(), 6) << line.constData();
             // The attach reply has no check to show; neither does the decoder.

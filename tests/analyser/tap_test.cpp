@@ -1,6 +1,8 @@
-// `snpx tap` and `snpx sniff` on real pseudo-terminals: a poll through the tap works as
+// `snpx tap` and `snpx sniff` on real pseudo-terminals and loopback TCP: a poll through the tap works as
 // without it, the tap sees exactly the frames the poll traces, and simulator faults show.
-#include "toolrun.h"
+#include "toolchecks.h"
+
+#include "linkfixture.h"
 
 #include "captureinput.h"
 #include "plcsimulator.h"
@@ -11,27 +13,19 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-// A simulated PLC on a pseudo-terminal.
-struct PtyPlc {
-    PlcSimulator plc;
-    SimServer server{&plc};
-    QString slave;
-    explicit PtyPlc(const SimOptions &options = SimOptions()) : plc(options)
-    {
-        QString error;
-        EXPECT_TRUE(server.openPty(&slave, &error)) << error.toStdString();
-        EXPECT_TRUE(server.start(&error)) << error.toStdString();
-    }
-};
 
 // A watcher (`snpx tap` or `snpx sniff`) running in the background until stopped.
 class Watcher {
@@ -39,7 +33,7 @@ public:
     explicit Watcher(const QStringList &arguments)
     {
         process.start(QStringLiteral(SNPX_TOOL_PATH), arguments);
-        started = process.waitForStarted(toolWaitMs);
+        started = process.waitForStarted(e2eWaitMs);
     }
     ~Watcher()
     {
@@ -51,7 +45,7 @@ public:
     // The first line on stdout, once it came.
     QByteArray firstLine()
     {
-        while (started && !process.canReadLine() && process.waitForReadyRead(toolWaitMs)) {
+        while (started && !process.canReadLine() && process.waitForReadyRead(e2eWaitMs)) {
         }
         QByteArray line = process.readLine().trimmed();
         out += line + '\n';
@@ -60,9 +54,14 @@ public:
     // Ends it as a user does, with SIGTERM, and returns what it printed.
     ToolRun stop()
     {
-        ToolRun run;
         process.terminate();
-        run.finished = process.waitForFinished(toolWaitMs);
+        return waitForEnd();
+    }
+    // Waits for it to end by itself.
+    ToolRun waitForEnd()
+    {
+        ToolRun run;
+        run.finished = process.waitForFinished(e2eWaitMs);
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         run.out = out + process.readAllStandardOutput();
         run.err = process.readAllStandardError();
@@ -87,7 +86,7 @@ struct Seen { QString from; QByteArray bytes; };
 QVector<Seen> traceFrames(const QByteArray &trace)
 {
     QVector<Seen> out;
-    for (const QByteArray &line : textLines(trace)) {
+    for (const QByteArray &line : lines(trace)) {
         CaptureChunk chunk;
         if (parseTraceLine(QString::fromLocal8Bit(line), &chunk) && !chunk.bytes.isEmpty())
             out.append({chunk.stream == FrameDecode::Stream::Requests ? QStringLiteral("panel") : QStringLiteral("plc"), chunk.bytes});
@@ -126,46 +125,65 @@ QStringList pollArgs(const QString &port, const QStringList &more)
     return QStringList{QStringLiteral("poll"), QStringLiteral("--port"), port, QStringLiteral("--json"), QStringLiteral("--trace")} + more;
 }
 
+// A loopback port that nothing listens on (one the system just gave out and took back).
+quint16 closedPort()
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : quint16(1);
+}
+
 QJsonArray lastReads(const ToolRun &poll)
 {
     const QList<QJsonObject> cycles = jsonLines(poll.out);
     return cycles.isEmpty() ? QJsonArray() : cycles.constLast().value(QStringLiteral("reads")).toArray();
 }
 
-} // namespace
+struct TappedPoll {
+    ToolRun poll;
+    ToolRun tap;
+};
 
-TEST(Tap, PollThroughTheTapReadsAndWritesAsWithoutAndTheTapSeesItsFrames)
+// `snpx poll` with `work` through `snpx tap --pty --plc PLC --json`, stopped once the poll ends.
+TappedPoll pollThroughTap(const QString &plc, const QStringList &work)
 {
-    const QStringList work = {QStringLiteral("--cycles"), QStringLiteral("3"), QStringLiteral("--read"), QStringLiteral("%R1:4"),
+    TappedPoll run;
+    Watcher tap({QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), plc, QStringLiteral("--json")});
+    EXPECT_TRUE(tap.started);
+    const QString panelSide = ptyOf(&tap);
+    EXPECT_FALSE(panelSide.isEmpty());
+    if (!panelSide.isEmpty())
+        run.poll = runTool(pollArgs(panelSide, work));
+    run.tap = tap.stop();
+    return run;
+}
+
+// Reads of words, bits and one word, and writes of one word, several words and a bit.
+const QStringList pollWork = {QStringLiteral("--cycles"), QStringLiteral("3"), QStringLiteral("--read"), QStringLiteral("%R1:4"),
                               QStringLiteral("--read"), QStringLiteral("%I1:8"), QStringLiteral("--read"), QStringLiteral("%AI2"),
                               QStringLiteral("--write"), QStringLiteral("%R2=0x1B17"), QStringLiteral("--write"), QStringLiteral("%R3=1,2"),
                               QStringLiteral("--write"), QStringLiteral("%Q3=1")};
-    const auto preset = [](PlcMemory &m) {
-        m.setWord(MemR, 0, 0xFFFF);
-        m.setBit(MemI, 2, true);
-        m.setWord(MemAI, 1, 4321);
-    };
-    PtyPlc direct;
-    preset(direct.plc.memory());
-    const ToolRun without = runSnpx(pollArgs(direct.slave, work));
-    ASSERT_EQ(without.exitCode, 0) << without.err.constData();
+// What the PLC holds before the work, so that the reads show something.
+const QStringList simPresets = {QStringLiteral("--preset"), QStringLiteral("%R1=65535"), QStringLiteral("--preset"),
+                                QStringLiteral("%I3=1"), QStringLiteral("--preset"), QStringLiteral("%AI2=4321")};
 
-    PtyPlc line;
-    preset(line.plc.memory());
-    Watcher tap({QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), line.slave, QStringLiteral("--json")});
-    ASSERT_TRUE(tap.started);
-    const QString panelSide = ptyOf(&tap);
-    ASSERT_FALSE(panelSide.isEmpty());
-    const ToolRun through = runSnpx(pollArgs(panelSide, work));
-    const ToolRun watched = tap.stop();
+void presetMemory(PlcMemory &m)
+{
+    m.setWord(MemR, 0, 0xFFFF);
+    m.setBit(MemI, 2, true);
+    m.setWord(MemAI, 1, 4321);
+}
+
+// A poll through the tap read what it reads without, and the tap showed exactly the frames the
+// poll traced, every request answered well.
+void expectTapSawThePoll(const ToolRun &without, const ToolRun &through, const ToolRun &watched)
+{
+    ASSERT_EQ(without.exitCode, 0) << without.err.constData();
     ASSERT_EQ(through.exitCode, 0) << through.err.constData();
     ASSERT_TRUE(watched.finished);
     EXPECT_EQ(watched.exitCode, 0) << watched.err.constData();
-
     EXPECT_EQ(lastReads(through), lastReads(without));
+    EXPECT_EQ(bytesFrom(traceFrames(through.err), QStringLiteral("panel")), bytesFrom(traceFrames(without.err), QStringLiteral("panel")));
     EXPECT_EQ(lastReads(through).at(0).toObject().value(QStringLiteral("values")).toArray(), (QJsonArray{0xFFFF, 0x1B17, 1, 2}));
-    EXPECT_EQ(line.plc.memory().word(MemR, 1), 0x1B17);
-    EXPECT_TRUE(line.plc.memory().bit(MemQ, 2));
 
     const QVector<Seen> traced = traceFrames(through.err);
     const QList<QJsonObject> objects = jsonLines(watched.out);
@@ -183,6 +201,41 @@ TEST(Tap, PollThroughTheTapReadsAndWritesAsWithoutAndTheTapSeesItsFrames)
     EXPECT_EQ(figures.value(QStringLiteral("replies")).toInt(), traced.size() / 2);
     EXPECT_GT(figures.value(QStringLiteral("turnaroundMedianMs")).toDouble(), 0.0);
     EXPECT_GT(figures.value(QStringLiteral("utilisation")).toDouble(), 0.0);
+}
+
+} // namespace
+
+TEST(Tap, PollThroughTheTapReadsAndWritesAsWithoutAndTheTapSeesItsFrames)
+{
+    PtyPlc direct;
+    presetMemory(direct.plc.memory());
+    const ToolRun without = runTool(pollArgs(direct.slave, pollWork));
+
+    PtyPlc line;
+    presetMemory(line.plc.memory());
+    const TappedPoll through = pollThroughTap(line.slave, pollWork);
+    expectTapSawThePoll(without, through.poll, through.tap);
+    EXPECT_EQ(line.plc.memory().word(MemR, 1), 0x1B17);
+    EXPECT_TRUE(line.plc.memory().bit(MemQ, 2));
+}
+
+TEST(Tap, PassesThroughToAPlcOnTheNetwork)
+{
+    // `snpx sim --tcp` stands for a PLC behind a device server in raw mode: the poll straight
+    // to it and the poll through the tap must see the same. Unpaced, each reply leaves in one
+    // piece, so that a busy machine cannot split one on the network.
+    Watcher sim(QStringList{QStringLiteral("sim"), QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--no-pacing")}
+                + simPresets);
+    ASSERT_TRUE(sim.started);
+    const QByteArray where = sim.firstLine();
+    ASSERT_TRUE(where.startsWith("tcp: ")) << where.constData();
+    const QString address = QString::fromLatin1(where.mid(5));
+    const ToolRun without = runTool(QStringList{QStringLiteral("poll"), QStringLiteral("--tcp"), address, QStringLiteral("--json"),
+                                                QStringLiteral("--trace")} + pollWork);
+
+    const TappedPoll through = pollThroughTap(QStringLiteral("tcp:") + address, pollWork);
+    expectTapSawThePoll(without, through.poll, through.tap);
+    EXPECT_EQ(sim.stop().exitCode, 0);
 }
 
 TEST(Tap, SimulatorFaultsShowAsTheirProblems)
@@ -204,26 +257,26 @@ TEST(Tap, SimulatorFaultsShowAsTheirProblems)
                                                                           : options.faults.drop;
         rate = 0.5;
         PtyPlc line(options);
-        Watcher tap({QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), line.slave, QStringLiteral("--json")});
-        ASSERT_TRUE(tap.started);
-        const QString panelSide = ptyOf(&tap);
-        const ToolRun poll = runSnpx(pollArgs(panelSide, {QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--timeout"),
-                                                          QStringLiteral("100"), QStringLiteral("--read"), QStringLiteral("%R1:4")}));
-        const ToolRun watched = tap.stop();
+        const TappedPoll run = pollThroughTap(line.slave, {QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--timeout"),
+                                                           QStringLiteral("100"), QStringLiteral("--read"), QStringLiteral("%R1:4")});
+        const ToolRun &poll = run.poll;
+        const ToolRun &watched = run.tap;
         ASSERT_TRUE(poll.finished && watched.finished) << c.fault;
         const QList<QJsonObject> objects = jsonLines(watched.out);
         const QJsonObject figures = figuresOf(objects);
         EXPECT_GT(figures.value(QLatin1String(c.figure)).toInt(), 0) << c.fault << ": " << watched.out.constData();
         // Whatever the fault, the tap passed on and saw the very bytes the poll sent and got. The
-        // poll, stopped by its time limit, may leave its last exchange out of its trace.
+        // poll, stopped by its time limit, may leave its last exchange out of its trace, or trace
+        // a last request that the stop kept from leaving.
         const QVector<Seen> traced = traceFrames(poll.err);
         const QVector<Seen> seen = watchedFrames(objects);
         constexpr int lastExchangeBytes = 24;
         for (const QString &from : {QStringLiteral("panel"), QStringLiteral("plc")}) {
             const QByteArray tapped = bytesFrom(seen, from);
             const QByteArray polled = bytesFrom(traced, from);
-            EXPECT_TRUE(tapped.startsWith(polled)) << c.fault << ' ' << from.toStdString();
-            EXPECT_LE(tapped.size() - polled.size(), lastExchangeBytes) << c.fault << ' ' << from.toStdString();
+            const int shared = std::min(tapped.size(), polled.size());
+            EXPECT_EQ(tapped.left(shared), polled.left(shared)) << c.fault << ' ' << from.toStdString();
+            EXPECT_LE(std::abs(tapped.size() - polled.size()), lastExchangeBytes) << c.fault << ' ' << from.toStdString();
             EXPECT_GT(polled.size(), 2 * lastExchangeBytes) << c.fault;
         }
     }
@@ -235,32 +288,30 @@ TEST(Tap, KeepsPassingBytesWhileItsOutputIsHeldUp)
     // not hold up the line.
     constexpr int pipeBytes = 65536;
     PtyPlc line;
-    Watcher tap({QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), line.slave, QStringLiteral("--json")});
-    ASSERT_TRUE(tap.started);
-    const QString panelSide = ptyOf(&tap);
     // A held-up tap shows as replies that never came; the timeout leaves room for a loaded
     // machine, far below the time the output stays held.
-    const ToolRun poll = runSnpx(pollArgs(panelSide, {QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--timeout"),
-                                                      QStringLiteral("1000"), QStringLiteral("--read"), QStringLiteral("%R1:4")}));
-    const ToolRun watched = tap.stop();
+    const TappedPoll run = pollThroughTap(line.slave, {QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--timeout"),
+                                                       QStringLiteral("1000"), QStringLiteral("--read"), QStringLiteral("%R1:4")});
+    const ToolRun &poll = run.poll;
+    const ToolRun &watched = run.tap;
     ASSERT_TRUE(poll.finished && watched.finished);
     EXPECT_EQ(poll.exitCode, 0) << poll.err.constData();
-    // The exchange in flight at the time limit is abandoned, not unanswered.
-    for (const QByteArray &line : poll.err.split('\n'))
-        EXPECT_FALSE(line.contains("(nothing)") && !line.contains("[abandoned")) << line.constData();
+    // No reply went missing; the exchange the poll's time limit cut short may show as abandoned.
+    for (const QByteArray &traced : lines(poll.err))
+        EXPECT_TRUE(!traced.contains("(nothing)") || traced.endsWith("[abandoned]")) << traced.constData();
     EXPECT_GT(watched.out.size(), pipeBytes);
     EXPECT_EQ(figuresOf(jsonLines(watched.out)).value(QStringLiteral("noReply")).toInt(), 0);
 }
 
-TEST(Sniff, TellsRequestsFromRepliesOnOneReceiver)
+// Runs `snpx sniff --port LINE --json` while `send` plays a line's traffic in bursts, and checks
+// that it told each frame and its sender.
+void expectSniffedExchanges(const QString &line, const std::function<bool(const QByteArray &)> &send,
+                            const std::function<void()> &connected = {})
 {
-    // A two-wire line delivers both sides' bytes to one receiver: here, a pty's slave that the
-    // sniffer opens, with the test writing the line's traffic into its master.
-    QString slave, error;
-    const int master = openPtyMaster(&slave, &error);
-    ASSERT_GE(master, 0) << error.toStdString();
-    Watcher sniff({QStringLiteral("sniff"), QStringLiteral("--port"), slave, QStringLiteral("--json")});
+    Watcher sniff({QStringLiteral("sniff"), QStringLiteral("--port"), line, QStringLiteral("--json")});
     ASSERT_TRUE(sniff.started);
+    if (connected)
+        connected();
     const QByteArray hex[] = {
         // attach and its reply, read %R1:2 and its reply, write %M5 = 1 and its ack
         "1B58000000000000000000000000000000001700000000 79",
@@ -270,16 +321,14 @@ TEST(Sniff, TellsRequestsFromRepliesOnOneReceiver)
         "1B580000000000000000024C04000100FF001700000000 20",
         "1B52000000000000001700000000 6E",
     };
-    // Each burst after the sniffer has had time to open its port; a pty drops what comes before.
+    // Each burst after the sniffer has had time to open its line; it drops what comes before.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (const QByteArray &burst : hex) {
-        const QByteArray bytes = QByteArray::fromHex(burst);
-        ASSERT_EQ(::write(master, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ASSERT_TRUE(send(QByteArray::fromHex(burst)));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const ToolRun watched = sniff.stop();
-    ::close(master);
     ASSERT_TRUE(watched.finished);
     EXPECT_EQ(watched.exitCode, 0) << watched.err.constData();
     QStringList labels, senders;
@@ -296,6 +345,56 @@ TEST(Sniff, TellsRequestsFromRepliesOnOneReceiver)
                                     QStringLiteral("panel"), QStringLiteral("plc")}));
 }
 
+TEST(Sniff, TellsRequestsFromRepliesOnOneReceiver)
+{
+    // A two-wire line delivers both sides' bytes to one receiver: here, a pty's slave that the
+    // sniffer opens, with the test writing the line's traffic into its master.
+    QString slave, error;
+    const int master = openPtyMaster(&slave, &error);
+    ASSERT_GE(master, 0) << error.toStdString();
+    expectSniffedExchanges(slave, [master](const QByteArray &bytes) {
+        return ::write(master, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    });
+    ::close(master);
+}
+
+TEST(Sniff, ListensThroughADeviceServer)
+{
+    // The receiver behind a device server in raw mode: the test plays the server on loopback.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    std::unique_ptr<QTcpSocket> client;
+    expectSniffedExchanges(
+        QStringLiteral("tcp:127.0.0.1:%1").arg(server.serverPort()),
+        [&client](const QByteArray &bytes) {
+            return client && client->write(bytes) == bytes.size() && client->waitForBytesWritten(e2eWaitMs);
+        },
+        [&server, &client] {
+            if (server.waitForNewConnection(e2eWaitMs))
+                client.reset(server.nextPendingConnection());
+        });
+    ASSERT_TRUE(client);
+}
+
+TEST(Sniff, EndsWithStatusOneWhenTheServerCloses)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    Watcher sniff({QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("tcp:127.0.0.1:%1").arg(server.serverPort()),
+                   QStringLiteral("--json")});
+    ASSERT_TRUE(sniff.started);
+    ASSERT_TRUE(server.waitForNewConnection(e2eWaitMs));
+    std::unique_ptr<QTcpSocket> client(server.nextPendingConnection());
+    client->close();
+    // It ends by itself: the line failed, and the figures still come out.
+    const ToolRun ended = sniff.waitForEnd();
+    ASSERT_TRUE(ended.finished);
+    EXPECT_EQ(ended.exitCode, 1);
+    EXPECT_TRUE(ended.out.startsWith("{\"figures\"")) << ended.out.constData();
+    EXPECT_EQ(lines(ended.err).size(), 1) << ended.err.constData();
+    EXPECT_TRUE(ended.err.contains("closed the connection")) << ended.err.constData();
+}
+
 TEST(TapTool, BadInputGivesOneLineAndStatusTwo)
 {
     const QList<QStringList> cases = {
@@ -308,12 +407,18 @@ TEST(TapTool, BadInputGivesOneLineAndStatusTwo)
         {QStringLiteral("sniff")},
         {QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("/nonexistent/ttyS99")},
         {QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("/dev/null"), QStringLiteral("extra")},
+        // network lines: a malformed address, and a server that is not there
+        {QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), QStringLiteral("tcp:127.0.0.1")},
+        {QStringLiteral("tap"), QStringLiteral("--panel"), QStringLiteral("rfc2217:127.0.0.1:0"), QStringLiteral("--plc"), QStringLiteral("/dev/null")},
+        {QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("tcp:")},
+        {QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), QStringLiteral("tcp:127.0.0.1:") + QString::number(closedPort())},
+        {QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("rfc2217:127.0.0.1:") + QString::number(closedPort())},
     };
     expectBadInput(cases);
-    const ToolRun top = runSnpx({QStringLiteral("--help")});
+    const ToolRun top = runTool({QStringLiteral("--help")});
     for (const char *command : {"tap", "sniff", "decode"}) {
         EXPECT_TRUE(top.out.contains(QByteArray("  ") + command + ' ')) << command;
-        const ToolRun help = runSnpx({QLatin1String(command), QStringLiteral("--help")});
+        const ToolRun help = runTool({QLatin1String(command), QStringLiteral("--help")});
         EXPECT_EQ(help.exitCode, 0) << command;
         EXPECT_TRUE(help.out.startsWith(QByteArray("Usage: snpx ") + command)) << help.out.constData();
         EXPECT_TRUE(help.out.contains("--pcap")) << command;

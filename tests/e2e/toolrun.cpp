@@ -17,8 +17,13 @@
 
 ToolRun runTool(const QStringList &arguments, const ToolPoke &poke)
 {
+    return runProgram(QStringLiteral(SNPX_TOOL_PATH), arguments, poke);
+}
+
+ToolRun runProgram(const QString &program, const QStringList &arguments, const ToolPoke &poke)
+{
     QProcess process;
-    process.start(QStringLiteral(SNPX_TOOL_PATH), arguments);
+    process.start(program, arguments);
     ToolRun run;
     if (!process.waitForStarted(e2eWaitMs))
         return run;

@@ -28,6 +28,8 @@ struct ToolRun {
 using ToolPoke = std::function<bool(pid_t pid, const QByteArray &soFar)>;
 
 ToolRun runTool(const QStringList &arguments, const ToolPoke &poke = {});
+// The same for another program (a tool the test checks the output with).
+ToolRun runProgram(const QString &program, const QStringList &arguments, const ToolPoke &poke = {});
 // The same with stdout and stderr on one pseudo-terminal, as in an interactive shell.
 ToolRun runOnTerminal(const QStringList &arguments, const ToolPoke &poke = {});
 

@@ -1,7 +1,8 @@
-// SIGINT and SIGTERM end a watch cleanly (its figures still come out); the previous handlers
-// come back when the guard goes.
-#ifndef SNPXHOST_STOPSIGNALS_H
-#define SNPXHOST_STOPSIGNALS_H
+// SIGINT and SIGTERM end a run cleanly (its figures or counters still come out): while a
+// guard lives they only raise a flag that any thread may read; the previous handlers come
+// back when it goes.
+#ifndef SNPXSIM_STOPSIGNALS_H
+#define SNPXSIM_STOPSIGNALS_H
 
 #include <csignal>
 
@@ -12,6 +13,7 @@ public:
     StopSignalGuard(const StopSignalGuard &) = delete;
     StopSignalGuard &operator=(const StopSignalGuard &) = delete;
 
+    // Any thread.
     static bool stopRequested();
 
 private:
