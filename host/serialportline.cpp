@@ -1,5 +1,6 @@
 #include "serialportline.h"
 
+#include "linewaits.h"
 #include "replycollector.h"
 
 #include "ttyformat.h"
@@ -89,19 +90,11 @@ int SerialPortLine::endOfReplyGapMs() const
 
 bool SerialPortLine::waitReadable(int ms)
 {
-    // In slices, so that interrupt() is seen while the line is quiet.
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (interrupted())
-            return false;
-        const int left = std::max(0, ms - static_cast<int>(clock.elapsed()));
-        if (port->waitForReadyRead(std::min(left, interruptCheckMs)))
-            return true;
-        if (port->error() != QSerialPort::TimeoutError)
-            return false;
-    } while (clock.elapsed() < ms);
-    return false;
+    return waitInSlices(*this, ms, [this](int sliceMs) {
+        if (port->waitForReadyRead(sliceMs))
+            return SliceWait::Ready;
+        return port->error() == QSerialPort::TimeoutError ? SliceWait::Quiet : SliceWait::Failed;
+    });
 }
 
 void SerialPortLine::readAvailable(QByteArray *into)
@@ -148,24 +141,11 @@ bool SerialPortLine::transmit(const QByteArray &bytes, int budgetMs, QString *er
         *error = QStringLiteral("write failed: %1").arg(port->errorString());
         return false;
     }
-    QElapsedTimer clock;
-    clock.start();
-    while (port->bytesToWrite() > 0) {
-        const int left = timeoutMs - static_cast<int>(clock.elapsed());
-        if (interrupted()) {
-            *error = QStringLiteral("interrupted");
-            return false;
-        }
-        // In slices, so that interrupt() is seen while the bytes drain.
-        const bool slice = left > interruptCheckMs;
-        if (left <= 0 || !port->waitForBytesWritten(std::min(left, interruptCheckMs))) {
-            if (slice && port->error() == QSerialPort::TimeoutError)
-                continue;
-            const bool timedOut = left <= 0 || port->error() == QSerialPort::TimeoutError;
-            *error = QStringLiteral("write %1: %2")
-                         .arg(timedOut ? QStringLiteral("timed out") : QStringLiteral("failed"), port->errorString());
-            return false;
-        }
+    switch (waitWritten(*this, *port, timeoutMs, [this] { return port->error() == QSerialPort::TimeoutError; })) {
+    case WriteEnd::Written: return true;
+    case WriteEnd::Interrupted: *error = QStringLiteral("interrupted"); return false;
+    case WriteEnd::TimedOut: *error = QStringLiteral("write timed out: %1").arg(port->errorString()); return false;
+    case WriteEnd::Failed: *error = QStringLiteral("write failed: %1").arg(port->errorString()); return false;
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "tcpline.h"
 
+#include "linewaits.h"
 #include "replycollector.h"
 
 #include <QtCore/QElapsedTimer>
@@ -139,33 +140,25 @@ bool TcpLine::send(const QByteArray &wire, int timeoutMs, QString *error)
         *error = QStringLiteral("write to %1 failed: %2").arg(endpoint(), socket->errorString());
         return false;
     }
-    QElapsedTimer clock;
-    clock.start();
-    while (socket->bytesToWrite() > 0) {
-        const int left = timeoutMs - static_cast<int>(clock.elapsed());
-        if (left <= 0 || !socket->waitForBytesWritten(left)) {
-            *error = left <= 0 || socket->error() == QAbstractSocket::SocketTimeoutError
-                ? QStringLiteral("write to %1 timed out").arg(endpoint())
-                : QStringLiteral("write to %1 failed: %2").arg(endpoint(), socket->errorString());
-            return false;
-        }
+    switch (waitWritten(*this, *socket, timeoutMs,
+                        [this] { return socket->error() == QAbstractSocket::SocketTimeoutError; })) {
+    case WriteEnd::Written: return true;
+    case WriteEnd::Interrupted: *error = QStringLiteral("interrupted"); return false;
+    case WriteEnd::TimedOut: *error = QStringLiteral("write to %1 timed out").arg(endpoint()); return false;
+    case WriteEnd::Failed:
+        *error = QStringLiteral("write to %1 failed: %2").arg(endpoint(), socket->errorString());
+        return false;
     }
     return true;
 }
 
 bool TcpLine::waitReadable(int ms)
 {
-    // In slices, so that interrupt() is seen while the server is quiet.
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (interrupted() || !connected())
-            return false;
-        const int left = std::max(0, ms - static_cast<int>(clock.elapsed()));
-        if (socket->waitForReadyRead(std::min(left, interruptCheckMs)))
-            return true;
-    } while (clock.elapsed() < ms);
-    return false;
+    return waitInSlices(*this, ms, [this](int sliceMs) {
+        if (!connected())
+            return SliceWait::Failed;
+        return socket->waitForReadyRead(sliceMs) ? SliceWait::Ready : SliceWait::Quiet;
+    });
 }
 
 int TcpLine::discardInput()
