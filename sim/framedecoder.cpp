@@ -79,7 +79,7 @@ bool snpxRequestStart(const Input &in)
 {
     if (in.context.framing == RequestFraming::Sum || in.stream == Stream::Replies)
         return false;
-    return in.bytes[1] == 'X' || in.bytes[1] == 'T';
+    return in.bytes[1] == SimWire::requestType || in.bytes[1] == SimWire::textType;
 }
 
 bool sumAllowed(const Input &in)

@@ -10,7 +10,7 @@ namespace Parts {
 
 // Every reply, text message and attach reply ends in ETB, four bytes and the check byte.
 constexpr int trailerFromEnd = 6;
-constexpr int textOverhead = 8;                    // ESC 'T', ETB, four zeros, block check
+using SimWire::textOverhead;                       // ESC 'T', ETB, four zeros, block check
 constexpr int longestText = textOverhead + 2 * SimWire::maxTextWords;   // 254
 // The longest reply searched for when no request says how long it is: a read of the most
 // words one request carries.

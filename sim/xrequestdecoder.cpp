@@ -6,18 +6,9 @@ namespace Parts {
 
 namespace {
 
-// Offsets in an X-request.
-constexpr int codeAt = 10;
-constexpr int selectorAt = 11;
-constexpr int offsetAt = 12;
-constexpr int lengthAt = 14;
-constexpr int inlineAt = 16;
-constexpr int endOfBlockAt = 18;
-constexpr int nextTypeAt = 19;
-constexpr int nextLengthAt = 20;
-constexpr int fieldsEnd = lengthAt + 2;   // a frame cut shorter shows too little to tell what it asks
+namespace XAt = SimWire::XAt;
+constexpr int fieldsEnd = XAt::count + 2;   // a frame cut shorter shows too little to tell what it asks
 constexpr int bitsPerByte = 8;
-constexpr int textDataAt = 2;
 
 int le16(const QByteArray &b, int i) { return quint8(b.at(i)) | (quint8(b.at(i + 1)) << 8); }
 
@@ -47,16 +38,16 @@ void decodeRead(DecodedFrame *f)
 void decodeWordWrite(const QByteArray &b, DecodedFrame *f)
 {
     f->count = f->wireLength;
-    if (b.at(nextTypeAt) == 'T') {
-        const int announced = quint8(b.at(nextLengthAt));
+    if (b.at(XAt::nextType) == SimWire::textType) {
+        const int announced = quint8(b.at(XAt::nextLength));
         f->textLength = announced >= textOverhead ? announced : 0;
         if (f->count < 1 || f->count > SimWire::maxTextWords || announced != 2 * f->count + textOverhead
-            || b.at(nextLengthAt + 1) != 0)
+            || b.at(XAt::nextLength + 1) != 0)
             f->problems |= Malformed;
         return;
     }
-    f->data = b.mid(inlineAt, 2);
-    if (f->count != 1 || b.at(nextTypeAt) != 0)
+    f->data = b.mid(XAt::inlineData, 2);
+    if (f->count != 1 || b.at(XAt::nextType) != 0)
         f->problems |= Malformed;
 }
 
@@ -79,17 +70,17 @@ void decodeWrite(const QByteArray &b, DecodedFrame *f)
     // One bit, on for any value but 0x00.
     f->memType = bitMemType;
     f->count = 1;
-    f->data = QByteArray(1, b.at(inlineAt) != 0 ? 1 : 0);
+    f->data = QByteArray(1, b.at(XAt::inlineData) != 0 ? 1 : 0);
     if (f->wireLength != 1)
         f->problems |= Malformed;
 }
 
 void decodeFields(const QByteArray &b, DecodedFrame *f)
 {
-    f->requestCode = quint8(b.at(codeAt));
-    f->selector = quint8(b.at(selectorAt));
-    f->wireOffset = le16(b, offsetAt);
-    f->wireLength = le16(b, lengthAt);
+    f->requestCode = quint8(b.at(XAt::code));
+    f->selector = quint8(b.at(XAt::selector));
+    f->wireOffset = le16(b, XAt::offset);
+    f->wireLength = le16(b, XAt::count);
     switch (f->requestCode) {
     case SimWire::CodeAttach:
         f->kind = FrameKind::Attach;
@@ -121,7 +112,7 @@ DecodeResult decodeXRequest(const Input &in)
         return frameResult(f);
     const QByteArray whole = f.bytes.leftJustified(SimWire::xRequestLength, '\0');
     decodeFields(whole, &f);
-    if (f.bytes.size() > endOfBlockAt && f.bytes.at(endOfBlockAt) != SimWire::etb)
+    if (f.bytes.size() > XAt::etb && f.bytes.at(XAt::etb) != SimWire::etb)
         f.problems |= NoEndOfBlock;
     return frameResult(f);
 }
@@ -138,7 +129,7 @@ DecodeResult decodeText(const Input &in)
         const int length = trailerLength(in, textOverhead, longestText, false);
         DecodeResult result = trailerFrame(in, length, longestText, f);
         if (result.status == DecodeStatus::Frame)
-            result.frame.data = result.frame.bytes.mid(textDataAt, result.frame.bytes.size() - textOverhead);
+            result.frame.data = result.frame.bytes.mid(SimWire::textHeaderLength, result.frame.bytes.size() - textOverhead);
         return result;
     }
     if (!takeFrame(in, write.textLength, &f))
@@ -148,7 +139,7 @@ DecodeResult decodeText(const Input &in)
     f.memType = write.memType;
     f.address = write.address;
     f.count = write.count;
-    f.data = f.bytes.mid(textDataAt, qMin(f.bytes.size(), write.textLength - trailerFromEnd) - textDataAt);
+    f.data = f.bytes.mid(SimWire::textHeaderLength, qMin(f.bytes.size(), write.textLength - trailerFromEnd) - SimWire::textHeaderLength);
     const int endOfBlock = write.textLength - trailerFromEnd;
     if (f.bytes.size() > endOfBlock && f.bytes.at(endOfBlock) != SimWire::etb)
         f.problems |= NoEndOfBlock;
