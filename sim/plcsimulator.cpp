@@ -220,36 +220,16 @@ PlcSimulator::Scan PlcSimulator::scanSum(int *pos, QVector<SimReply> *replies)
 {
     const int start = *pos;
     const int available = buffer.size() - start;
-    // Reject an implausible start as soon as the bytes that show it are in, so garbage costs
-    // one byte at a time and never holds up a good frame behind it.
-    auto implausible = [&]() {
-        if (available >= 3 && at(buffer, start + 2) > 1)
-            return true;
-        if (available >= 3 && at(buffer, start + 2) == 0 && at(buffer, start) != 22)
-            return true;
-        if (available >= 7 && (at(buffer, start + 5) != 0 || at(buffer, start + 6) > 11))
-            return true;
-        return false;
-    };
-    if (implausible()) {
+    const SimWire::SumStart plausible = SimWire::sumFrameStart(buffer.constData() + start, available);
+    if (plausible == SimWire::SumStart::Implausible) {
         ++counters.badRequests;
         *pos = start + 1;
         return Scan::Progress;
     }
-    if (available < SimWire::sumHeaderLength)
+    if (plausible == SimWire::SumStart::Unknown)
         return Scan::NeedMore;
 
-    const QByteArray header = buffer.mid(start, SimWire::sumHeaderLength);
-    int length = 22;
-    if (at(header, 2) == 1) {
-        // The length byte wraps above 255; the count says how much data must at least follow.
-        const int memType = at(header, 6);
-        const int count = be16(header, 11);
-        const int needed = SimWire::sumHeaderLength + 1 + (isBitMem(memType) ? count : 2 * count);
-        length = at(header, 0);
-        while (length < needed)
-            length += 256;
-    }
+    const int length = SimWire::sumFrameLength(buffer.constData() + start);
     if (available < length)
         return Scan::NeedMore;
 

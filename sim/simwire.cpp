@@ -1,6 +1,50 @@
 #include "simwire.h"
 
+#include "areaaddress.h"
+
 namespace SimWire {
+
+namespace {
+
+// Byte-sum frame fields, big-endian.
+constexpr int sumLengthAt = 0;
+constexpr int sumDirectionAt = 2;
+constexpr int sumMemTypeAt = 5;
+constexpr int sumCountAt = 11;
+constexpr int sumReadLength = sumHeaderLength + 1;
+constexpr int sumLengthWrap = 256;
+constexpr int lastMemType = 11;
+
+int byteOf(const char *bytes, int i) { return static_cast<quint8>(bytes[i]); }
+int be16Of(const char *bytes, int i) { return (byteOf(bytes, i) << 8) | byteOf(bytes, i + 1); }
+
+} // namespace
+
+SumStart sumFrameStart(const char *bytes, int size)
+{
+    if (size <= sumDirectionAt)
+        return SumStart::Unknown;
+    const int direction = byteOf(bytes, sumDirectionAt);
+    if (direction > 1 || (direction == 0 && byteOf(bytes, sumLengthAt) != sumReadLength))
+        return SumStart::Implausible;
+    if (size < sumMemTypeAt + 2)
+        return SumStart::Unknown;
+    if (be16Of(bytes, sumMemTypeAt) > lastMemType)
+        return SumStart::Implausible;
+    return size < sumHeaderLength ? SumStart::Unknown : SumStart::Plausible;
+}
+
+int sumFrameLength(const char *header)
+{
+    if (byteOf(header, sumDirectionAt) == 0)
+        return sumReadLength;
+    const int count = be16Of(header, sumCountAt);
+    const int needed = sumReadLength + (isBitArea(be16Of(header, sumMemTypeAt)) ? count : 2 * count);
+    int length = byteOf(header, sumLengthAt);
+    while (length < needed)
+        length += sumLengthWrap;
+    return length;
+}
 
 quint8 blockCheck(const char *bytes, int count)
 {

@@ -37,6 +37,16 @@ constexpr int textOverhead = 8;
 
 enum RequestCode { CodeAttach = 0x00, CodeRead = 0x01, CodeWrite = 0x02 };
 
+// How the PLC end finds a byte-sum frame in its input. The start is told
+// implausible as soon as the bytes that show it are in (a direction other
+// than read or write, a read not 22 bytes long, a memory type code of no
+// area), so garbage costs one byte at a time; Unknown until the header is in.
+enum class SumStart { Plausible, Implausible, Unknown };
+SumStart sumFrameStart(const char *bytes, int size);
+// The whole frame's length from its sumHeaderLength bytes: the length byte
+// wraps above 255, the count says how much data must at least follow.
+int sumFrameLength(const char *header);
+
 // XOR each byte in, then rotate left by one bit.
 quint8 blockCheck(const char *bytes, int count);
 quint8 byteSum(const char *bytes, int count);

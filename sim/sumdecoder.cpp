@@ -9,7 +9,6 @@ namespace Parts {
 namespace {
 
 // Offsets in a byte-sum frame.
-constexpr int lengthAt = 0;
 constexpr int hostIdAt = 1;
 constexpr int directionAt = 2;
 constexpr int deviceAt = 3;
@@ -19,12 +18,7 @@ constexpr int addressAt = 7;
 constexpr int countAt = 11;
 constexpr int param1At = 13;
 constexpr int param2At = 17;
-constexpr int readFrameLength = SimWire::sumHeaderLength + 1;
-constexpr int lengthWrap = 256;       // the length byte carries the length modulo 256
-constexpr int lastMemType = 11;
 constexpr int bitsPerByte = 8;
-
-enum class Plausible { Yes, No, Unknown };
 
 quint32 be(const Input &in, int at, int width)
 {
@@ -32,36 +26,6 @@ quint32 be(const Input &in, int at, int width)
     for (int i = 0; i < width; ++i)
         value = (value << 8) | byteAt(in, at + i);
     return value;
-}
-
-// Rejects a start as soon as the bytes that show it are in, so garbage costs one byte at a time
-// and never holds up a good frame behind it: a direction of read or write, a read 22 bytes
-// long, a memory type code of an area.
-Plausible plausibleStart(const Input &in)
-{
-    if (in.size < directionAt + 1)
-        return Plausible::Unknown;
-    const int direction = byteAt(in, directionAt);
-    if (direction > 1 || (direction == 0 && byteAt(in, lengthAt) != readFrameLength))
-        return Plausible::No;
-    if (in.size < memTypeAt + 2)
-        return Plausible::Unknown;
-    if (be(in, memTypeAt, 2) > lastMemType)
-        return Plausible::No;
-    return in.size < SimWire::sumHeaderLength ? Plausible::Unknown : Plausible::Yes;
-}
-
-// The length byte wraps above 255; the count says how much data must at least follow.
-int frameLength(const Input &in)
-{
-    if (byteAt(in, directionAt) == 0)
-        return readFrameLength;
-    const int count = int(be(in, countAt, 2));
-    const int needed = readFrameLength + (isBitArea(int(be(in, memTypeAt, 2))) ? count : 2 * count);
-    int length = byteAt(in, lengthAt);
-    while (length < needed)
-        length += lengthWrap;
-    return length;
 }
 
 void decodeRead(DecodedFrame *f)
@@ -124,16 +88,16 @@ void judgeSum(DecodedFrame *f)
 
 DecodeResult decodeSum(const Input &in)
 {
-    switch (plausibleStart(in)) {
-    case Plausible::No:
+    switch (SimWire::sumFrameStart(in.bytes, in.size)) {
+    case SimWire::SumStart::Implausible:
         return DecodeResult();
-    case Plausible::Unknown:
+    case SimWire::SumStart::Unknown:
         return in.complete ? DecodeResult() : needMore();   // too short to show its fields
-    case Plausible::Yes:
+    case SimWire::SumStart::Plausible:
         break;
     }
     DecodedFrame f;
-    if (!takeFrame(in, frameLength(in), &f))
+    if (!takeFrame(in, SimWire::sumFrameLength(in.bytes), &f))
         return needMore();
     if (!f.has(WrongLength))
         judgeSum(&f);
