@@ -1,5 +1,6 @@
 #include "hostline.h"
 
+#include "driverrecords.h"
 #include "embeddedsim.h"
 #include "hostsession.h"
 #include "line.h"
@@ -55,40 +56,17 @@ bool startSession(HostSession &session)
     return false;
 }
 
-// The driver keeps the record's address: one for the process.
-ComInfo &lineRecord()
-{
-    static ComInfo info;
-    info = ComInfo{};
-    info.blockSize = 32;
-    info.defaultStation = 1;
-    info.retryLimit = 2;
-    info.localDevice = 1;
-    info.writeMode = 2;
-    info.cycleLimit = 1;
-    return info;
-}
-
 // Plans `reads` in the driver, then runs warmup + transactions exchanges,
 // each through `exchange` (frame in, reply out), timing the last ones.
 template <typename Exchange>
 bool runExchanges(const DriverApi &api, const char *kind, const QVector<AreaRange> &reads, int warmup,
                   int transactions, Exchange exchange, Span *out)
 {
-    ComInfo &info = lineRecord();
-    api.setComInfo(&info);
-    std::vector<ReadItem> items;
-    for (const AreaRange &r : reads) {
-        ReadItem item;
-        item.memType = quint8(r.memType);
-        item.addressText = QString::number(r.address);
-        item.count = r.count;
-        items.push_back(item);
-    }
-    QList<ReadItem *> list;
-    for (ReadItem &item : items)
-        list.append(&item);
-    api.reCreatReadVarList(&list);
+    // The records as the host's session builds them.
+    installLinkRecord(api, linkRecord(SessionOptions()));
+    ReadList list;
+    list.assign(reads);
+    list.install(api);
 
     MasterClock clock(kind);
     int good = 0;
