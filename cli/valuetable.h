@@ -24,9 +24,6 @@ bool parseValueDisplay(const QString &text, ValueDisplay *display);
 // "low-first", "high-first"; false otherwise.
 bool parseWordOrder(const QString &text, WordOrder *order);
 
-// "%R1:10", or "%R5" for a single element.
-QString rangeText(const AreaRange &range);
-
 // One text per value shown: bits as 0/1, words in the display's form (a pair
 // of words for the 32-bit forms, from the range's first word on).
 QStringList valueTexts(const AreaRange &range, const QVector<quint16> &values, const DisplayFormat &format);

@@ -7,7 +7,7 @@
 
 #include "areaaddress.h"
 #include "commandinput.h"
-#include "linesettings.h"
+#include "linesettingoptions.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QVector>

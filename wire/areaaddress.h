@@ -17,6 +17,8 @@ QString areaName(int memType);          // "%R"; empty for an unknown code
 bool isBitArea(int memType);             // 0..8
 // A range as the user writes it: "%R1:10", or "%R5" for one element.
 QString areaRangeText(int memType, qint64 address, int count);
+// "%R1:10", or "%R5" for a single element.
+QString rangeText(const AreaRange &range);
 // The simulator's own table, kept apart from the driver's: a binary may link both.
 namespace SimArea {
 int areaCapacity(int memType);           // elements: %I %Q %M 10000 bits, %G 7680, %T %S %SA %SB %SC 256, %AI %AQ 10001 words, %R 32768

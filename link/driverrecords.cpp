@@ -1,6 +1,5 @@
 #include "driverrecords.h"
 
-#include "valuetable.h"
 
 #include <algorithm>
 

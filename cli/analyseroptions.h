@@ -5,7 +5,7 @@
 
 #include "frameanalysis.h"
 
-#include "linesettings.h"
+#include "linesettingoptions.h"
 
 #include <QtCore/QCommandLineParser>
 

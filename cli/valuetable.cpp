@@ -90,8 +90,6 @@ bool parseWordOrder(const QString &text, WordOrder *order)
     return true;
 }
 
-QString rangeText(const AreaRange &range) { return areaRangeText(range.memType, range.address, range.count); }
-
 QStringList valueTexts(const AreaRange &range, const QVector<quint16> &v, const DisplayFormat &format)
 {
     QStringList out;

@@ -6,7 +6,7 @@
 #ifndef SNPXHOST_LINE_H
 #define SNPXHOST_LINE_H
 
-#include "sessionoptions.h"
+#include "lineoptions.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>

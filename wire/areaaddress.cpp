@@ -186,3 +186,5 @@ bool parseAreaAssignment(const QString &text, AreaAssignment *out, QString *erro
         *out = assignment;
     return true;
 }
+
+QString rangeText(const AreaRange &range) { return areaRangeText(range.memType, range.address, range.count); }

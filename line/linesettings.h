@@ -1,12 +1,8 @@
-// The character format and speed of a serial line, shared by `snpx poll`,
-// `snpx sim` and every later command: one type, one parser, one notion of
-// how long a character takes on the wire.
-#ifndef SNPXSIM_LINESETTINGS_H
-#define SNPXSIM_LINESETTINGS_H
+// The character format and speed of a serial line, shared by every line and
+// every command: one type, one notion of how long a character takes on the wire.
+#ifndef SNPXLINE_LINESETTINGS_H
+#define SNPXLINE_LINESETTINGS_H
 
-#include "commandinput.h"
-
-#include <QtCore/QCommandLineParser>
 #include <QtCore/QString>
 
 struct LineSettings {
@@ -32,11 +28,5 @@ constexpr int maxDataBits = 8;
 
 // 'N', 'E' or 'O' for "none"/"n", "even"/"e", "odd"/"o" (any case); 0 otherwise.
 char parityFromText(const QString &text);
-
-// --baud --parity --data-bits --stop-bits, each optional.
-void addLineSettingOptions(QCommandLineParser *parser);
-// Reads the options addLineSettingOptions added; those not given keep their
-// value in *line. False with a one-line *error on bad input.
-bool readLineSettings(const QCommandLineParser &parser, LineSettings *line, QString *error);
 
 #endif

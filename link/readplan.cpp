@@ -3,7 +3,6 @@
 #include "driverrecords.h"
 #include "exchangerecord.h"
 #include "framebytes.h"
-#include "valuetable.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "commandinput.h"
 #include "faultlist.h"
 #include "plcsimulator.h"
-#include "linesettings.h"
+#include "linesettingoptions.h"
 #include "simserver.h"
 #include "hostport.h"
 #include "stopsignals.h"

@@ -1,5 +1,7 @@
 #include "analyseroptions.h"
 
+#include "commandinput.h"
+
 #include <memory>
 
 void addAnalysisOptions(QCommandLineParser *parser)

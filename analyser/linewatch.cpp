@@ -1,7 +1,5 @@
 #include "linewatch.h"
 
-#include "stopsignals.h"
-
 #include <QtCore/QElapsedTimer>
 
 #include <algorithm>
@@ -122,7 +120,6 @@ qint64 silenceUs(const LineSettings &line)
 
 int watchLines(const WatchPlan &plan, FrameAnalysis *analysis, const QString &command)
 {
-    StopSignalGuard stopGuard;
     QElapsedTimer clock;
     clock.start();
     const auto nowUs = [&clock] { return clock.nsecsElapsed() / 1000; };
@@ -148,7 +145,7 @@ int watchLines(const WatchPlan &plan, FrameAnalysis *analysis, const QString &co
         return true;
     };
 
-    while (!StopSignalGuard::stopRequested() && (endUs < 0 || nowUs() < endUs)) {
+    while (!plan.stopRequested() && (endUs < 0 || nowUs() < endUs)) {
         Line *due = plan.panel == nullptr || plcDue ? plan.plc : plan.panel;
         Line *other = plan.panel == nullptr ? nullptr : due == plan.plc ? plan.panel : plan.plc;
         const qint64 before = nowUs();

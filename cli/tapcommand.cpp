@@ -5,6 +5,7 @@
 #include "linewatch.h"
 #include "networkoptions.h"
 #include "ptyline.h"
+#include "stopsignals.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
@@ -86,6 +87,8 @@ int watch(const AnalysisRequest &request, Line *panel, Line *plc, const QString 
         if (line)
             plan.silenceUs = std::max(plan.silenceUs, qint64(line->endOfReplyGapMs()) * usPerMs);
     }
+    StopSignalGuard stopGuard;
+    plan.stopRequested = &StopSignalGuard::stopRequested;
     return watchLines(plan, analysis.get(), command);
 }
 
