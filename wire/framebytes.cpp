@@ -20,6 +20,8 @@ QByteArray attachReply()
 
 QByteArray goodReply(const SendFrame &frame, const QByteArray &data)
 {
+    if (isAttachFrame(frame, false))
+        return attachReply();
     const int length = frame.replyLength > 1 ? frame.replyLength : Frame::ackLength;
     QByteArray reply(length, '\0');
     reply[0] = Frame::startByte;

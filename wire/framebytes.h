@@ -25,8 +25,9 @@ constexpr int maxRequestWords = 123;
 bool isAttachFrame(const SendFrame &frame, bool sumFraming);
 
 // Replies the driver accepts: an attach reply (24 bytes, ESC first, 0x69
-// last) and a read or write reply of the frame's replyLength (ESC first,
-// block check last) carrying `data` from byte 9 on (zeros when short).
+// last), the one goodReply gives an attach frame, and a read or write reply
+// of the frame's replyLength (ESC first, block check last) carrying `data`
+// from byte 9 on (zeros when short, cut when long).
 QByteArray attachReply();
 QByteArray goodReply(const SendFrame &frame, const QByteArray &data = QByteArray());
 
