@@ -85,9 +85,19 @@ local function byte_sum(tvb, first, n)
 end
 
 -- What each request asked, by frame number, so that replies show what they answer whatever
--- order the frames are dissected in.
+-- order the frames are dissected in. A pass over a capture sees its frames in order; a
+-- frame at or below the last one seen is a revisit (a click, a redissection) and changes
+-- nothing. Every capture and every pass starts afresh (init), so one capture's requests
+-- never answer another's replies.
 local request_of = {}
 local last_request = nil
+local last_number = 0
+
+function proto.init()
+  request_of = {}
+  last_request = nil
+  last_number = 0
+end
 
 local function add_check(tree, tvb, at, good_field, good, expert_field)
   tree:add(good_field, good)
@@ -263,6 +273,8 @@ function proto.dissector(tvb, pinfo, root)
   local at = 1
   local n = tvb:len() - at
   local text
+  local in_order = pinfo.number > last_number
+  if in_order then last_number = pinfo.number end
   if n == 0 then
     text = "empty"
   else
@@ -271,18 +283,18 @@ function proto.dissector(tvb, pinfo, root)
     if sender ~= 1 and first == ESC and second == 0x58 then
       local info
       text, info = dissect_x_request(tvb, at, tree)
-      if not pinfo.visited then last_request = info end
+      if in_order then last_request = info end
     elseif sender ~= 1 and first == ESC and second == 0x54 then
       local info
-      if not pinfo.visited then request_of[pinfo.number] = last_request end
+      if in_order then request_of[pinfo.number] = last_request end
       text, info = dissect_text(tvb, at, tree, request_of[pinfo.number])
-      if not pinfo.visited then last_request = info end
+      if in_order then last_request = info end
     elseif sender == 0 and first ~= ESC then
       local info
       text, info = dissect_sum(tvb, at, tree)
-      if not pinfo.visited then last_request = info end
+      if in_order then last_request = info end
     elseif first == ESC then
-      if not pinfo.visited then request_of[pinfo.number] = last_request end
+      if in_order then request_of[pinfo.number] = last_request end
       text = dissect_reply(tvb, at, tree, request_of[pinfo.number])
     else
       tree:add(f.data, tvb(at, n))
