@@ -1,5 +1,5 @@
 // The Wireshark dissector's memory of requests: replies show the request they answer in
-// every pass over a capture, and nothing of one pass or capture reaches the next.
+// every pass over a capture, the first in order and the later ones as revisits.
 #include "toolchecks.h"
 
 #include <QtCore/QFile>
@@ -10,7 +10,7 @@
 namespace {
 
 // tshark's one-line summary of every frame of `capture`, in one pass or in two (a first
-// pass, then the shown one: Wireshark starts the dissector afresh before each).
+// pass in order, then the shown one, in which every frame is a revisit).
 QByteArray summaries(const QString &capture, bool twoPass)
 {
     QStringList arguments{QStringLiteral("-X"), QStringLiteral("lua_script:" SNPX_DISSECTOR_PATH), QStringLiteral("-r"),
@@ -48,6 +48,6 @@ TEST(Dissector, EveryPassShowsWhatEachReplyAnswers)
     const QByteArray once = summaries(capture, false);
     EXPECT_TRUE(once.contains("reply read %R1:4")) << once.constData();
     EXPECT_TRUE(once.contains("reply read %M9:16")) << once.constData();
-    // A pass that forgot the requests of the one before would show its replies bare.
+    // A revisit that took the last request seen, not its own, would show other areas.
     EXPECT_EQ(summaries(capture, true), once);
 }
