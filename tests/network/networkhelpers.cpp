@@ -112,7 +112,7 @@ void ScriptedServer::writeAll(int fd, const QByteArray &bytes)
     }
 }
 
-Ser2net::Ser2net(Mode mode, const QString &device, const QString &lineSpec)
+Ser2net::Ser2net(Mode mode, const QString &device, const QString &portSettings)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("ser2net"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin")});
     if (program.isEmpty()) {
@@ -132,7 +132,7 @@ Ser2net::Ser2net(Mode mode, const QString &device, const QString &lineSpec)
         file.write(QStringLiteral("%YAML 1.1\n---\nconnection: &plc\n"
                                   "  accepter: %1,127.0.0.1,%2\n"
                                   "  connector: serialdev,%3,%4,local\n")
-                       .arg(QLatin1String(accepters[int(mode)])).arg(listenPort).arg(device, lineSpec)
+                       .arg(QLatin1String(accepters[int(mode)])).arg(listenPort).arg(device, portSettings)
                        .toUtf8());
         file.close();
         process.setProcessChannelMode(QProcess::MergedChannels);

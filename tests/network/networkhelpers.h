@@ -42,7 +42,7 @@ class Ser2net {
 public:
     enum class Mode { Raw, Telnet, Rfc2217 };
     // Starts it and waits until it takes connections; check running().
-    Ser2net(Mode mode, const QString &device, const QString &lineSpec = QStringLiteral("19200o81"));
+    Ser2net(Mode mode, const QString &device, const QString &portSettings = QStringLiteral("19200o81"));
     ~Ser2net();   // kills it
     bool running() const { return up; }
     QString failure() const { return why; }
