@@ -95,6 +95,14 @@ QJsonObject frameJson(const WatchedFrame &w)
         o.insert(QStringLiteral("address"), double(f.address));
         o.insert(QStringLiteral("count"), f.count);
     }
+    if (f.framing == FrameDecode::Framing::Sum && f.isRequest()) {
+        // What a byte-sum request carries beside its area, for the device to answer by.
+        o.insert(QStringLiteral("hostId"), f.hostId0);
+        o.insert(QStringLiteral("device"), f.deviceNo);
+        o.insert(QStringLiteral("station"), f.station);
+        o.insert(QStringLiteral("param1"), double(f.param1));
+        o.insert(QStringLiteral("param2"), double(f.param2));
+    }
     o.insert(QStringLiteral("check"), checkName(f.check));
     o.insert(QStringLiteral("problems"), problemNames(f));
     o.insert(QStringLiteral("length"), f.bytes.size());

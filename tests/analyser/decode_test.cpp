@@ -123,6 +123,25 @@ TEST(DecodeTool, ShowsFaultsOfACapture)
     EXPECT_EQ(objects.at(1).value(QStringLiteral("turnaroundMs")).toDouble(), 10.0);
 }
 
+TEST(DecodeTool, ShowsTheIdsAndParametersOfByteSumRequests)
+{
+    QTemporaryDir dir;
+    // A byte-sum read of %R1:4 from host id 0x21, device 0x32, station 0x43, with both parameters set.
+    const ToolRun run = decodeJson(writeFile(dir, "sum.txt", "16 21 00 32 43 00 0B 00 00 00 00 00 04 11 22 33 44 55 66 77 88 1F\n"),
+                                   {QStringLiteral("--no-figures")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QJsonObject> objects = jsonLines(run.out);
+    // The request, then the notice that no reply followed.
+    ASSERT_EQ(objects.size(), 2) << run.out.constData();
+    const QJsonObject &o = objects.at(0);
+    EXPECT_EQ(o.value(QStringLiteral("label")).toString(), QStringLiteral("sum read %R1:4"));
+    EXPECT_EQ(o.value(QStringLiteral("hostId")).toInt(), 0x21);
+    EXPECT_EQ(o.value(QStringLiteral("device")).toInt(), 0x32);
+    EXPECT_EQ(o.value(QStringLiteral("station")).toInt(), 0x43);
+    EXPECT_EQ(o.value(QStringLiteral("param1")).toDouble(), double(0x11223344));
+    EXPECT_EQ(o.value(QStringLiteral("param2")).toDouble(), double(0x55667788));
+}
+
 TEST(DecodeTool, BadInputGivesOneLineAndStatusTwo)
 {
     QTemporaryDir dir;
