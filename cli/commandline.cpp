@@ -60,7 +60,7 @@ bool readLineOptions(const QCommandLineParser &parser, LineOptions *line, QStrin
 bool readLinkOptions(const QCommandLineParser &parser, SessionOptions *options, QString *error)
 {
     options->sumFraming = parser.isSet(QStringLiteral("sum-framing"));
-    return readInt(parser, QStringLiteral("block-size"), 1, Frame::maxRequestWords, &options->blockSize, error)
+    return readInt(parser, QStringLiteral("block-size"), 1, snpx::kMaxWordsPerWrite, &options->blockSize, error)
         && readLineOptions(parser, &options->line, error);
 }
 

@@ -8,7 +8,7 @@
 namespace {
 
 // A reply of unknown length: take the longest a read of one request brings back.
-constexpr int longestReply = Frame::ackLength + 2 * Frame::maxRequestWords;
+constexpr int longestReply = snpx::kReplyOverhead + 2 * snpx::kMaxWordsPerWrite;
 
 } // namespace
 
@@ -23,6 +23,6 @@ int replyTimeoutMs(const SessionOptions &options, int sendBytes, int replyLength
 
 int longestReplyTimeoutMs(const SessionOptions &options)
 {
-    const int longestRead = Frame::ackLength + 2 * std::max(options.blockSize, 1);
-    return replyTimeoutMs(options, Frame::xRequestLength, longestRead);
+    const int longestRead = snpx::kReplyOverhead + 2 * std::max(options.blockSize, 1);
+    return replyTimeoutMs(options, snpx::kXRequestSize, longestRead);
 }

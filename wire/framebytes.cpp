@@ -5,31 +5,22 @@
 bool isAttachFrame(const SendFrame &frame, bool sumFraming)
 {
     const QByteArray &b = frame.bytes;
-    return !sumFraming && b.size() == Frame::xRequestLength && b.at(0) == Frame::startByte
-        && b.at(1) == Frame::requestType && b.at(Frame::requestCodeAt) == 0
+    return !sumFraming && b.size() == snpx::kXRequestSize && b.at(0) == snpx::kEsc
+        && b.at(1) == snpx::kTypeX && b.at(snpx::XAt::kCode) == 0
         && frame.var.memType == 0 && frame.var.count == 0 && frame.var.text2.isEmpty();
 }
 
-QByteArray attachReply()
-{
-    QByteArray reply(Frame::attachReplyLength, '\0');
-    reply[0] = Frame::startByte;
-    reply[Frame::attachReplyLength - 1] = static_cast<char>(Frame::attachAccepted);
-    return reply;
-}
+QByteArray attachReply() { return SimWire::attachReply(); }
 
 QByteArray goodReply(const SendFrame &frame, const QByteArray &data)
 {
     if (isAttachFrame(frame, false))
         return attachReply();
-    const int length = frame.replyLength > 1 ? frame.replyLength : Frame::ackLength;
-    QByteArray reply(length, '\0');
-    reply[0] = Frame::startByte;
-    const int offset = frame.replyDataOffset;
-    for (int i = 0; i < frame.replyDataLength && i < data.size() && offset + i < length - 1; ++i)
-        reply[offset + i] = data.at(i);
-    reply[length - 1] = static_cast<char>(SimWire::blockCheck(reply.constData(), length - 1));
-    return reply;
+    // The reply's data is what the frame expects, `data` first and zeros after it.
+    const int dataLength = qMax(frame.replyLength - snpx::kReplyOverhead, 0);
+    QByteArray carried = data.left(qMin(qMax(frame.replyDataLength, 0), dataLength));
+    carried.append(dataLength - carried.size(), '\0');
+    return SimWire::dataReply(carried);
 }
 
 QString hexBytes(const QByteArray &bytes)

@@ -42,10 +42,10 @@ int trailerLength(const Input &in, int minLength, int maxLength, bool attachToo)
     for (int i = 0; i < end; ++i) {
         const int length = i + 1;
         if (length >= minLength && length >= trailerFromEnd
-            && in.bytes[length - trailerFromEnd] == SimWire::etb) {
+            && in.bytes[length - trailerFromEnd] == snpx::kEtb) {
             if (byteAt(in, i) == r)
                 return length;
-            if (attachToo && length == SimWire::attachReplyLength && byteAt(in, i) == SimWire::attachAccepted)
+            if (attachToo && length == snpx::kAttachReplySize && byteAt(in, i) == snpx::kAttachReplyLast)
                 return length;
         }
         r ^= byteAt(in, i);
@@ -79,7 +79,7 @@ bool snpxRequestStart(const Input &in)
 {
     if (in.context.framing == RequestFraming::Sum || in.stream == Stream::Replies)
         return false;
-    return in.bytes[1] == SimWire::requestType || in.bytes[1] == SimWire::textType;
+    return in.bytes[1] == snpx::kTypeX || in.bytes[1] == snpx::kTypeT;
 }
 
 bool sumAllowed(const Input &in)
@@ -114,7 +114,7 @@ DecodeResult decodeFrame(const char *bytes, int size, Stream stream, const Decod
     const Input in{bytes, size, stream, context, complete};
     if (size <= 0)
         return DecodeResult();
-    if (bytes[0] == SimWire::esc)
+    if (bytes[0] == snpx::kEsc)
         return decodeEscStart(in);
     return sumAllowed(in) ? decodeSum(in) : DecodeResult();
 }

@@ -9,12 +9,12 @@ namespace FrameDecode {
 namespace Parts {
 
 // Every reply, text message and attach reply ends in ETB, four bytes and the check byte.
-constexpr int trailerFromEnd = 6;
-using SimWire::textOverhead;                       // ESC 'T', ETB, four zeros, block check
-constexpr int longestText = textOverhead + 2 * SimWire::maxTextWords;   // 254
+constexpr int trailerFromEnd = snpx::kReplyTrailerEtbFromEnd;
+// ESC 'T', ETB, four zeros, block check, and the most words one write carries: 254.
+constexpr int longestText = snpx::kTextBufferOverhead + 2 * snpx::kMaxWordsPerWrite;
 // The longest reply searched for when no request says how long it is: a read of the most
 // words one request carries.
-constexpr int longestUnmatchedReply = SimWire::ackLength + 2 * SimWire::maxTextWords;
+constexpr int longestUnmatchedReply = snpx::kReplyOverhead + 2 * snpx::kMaxWordsPerWrite;
 
 struct Input {
     const char *bytes;

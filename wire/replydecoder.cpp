@@ -34,14 +34,14 @@ DecodedFrame replyTo(const DecodedFrame &request, Stream stream)
 // The data bytes there are of the `dataLength` a read reply carries from byte 9.
 QByteArray readData(const QByteArray &bytes, int dataLength)
 {
-    const int there = qMax(0, bytes.size() - SimWire::replyDataOffset);
-    return bytes.mid(SimWire::replyDataOffset, qMin(dataLength, there));
+    const int there = qMax(0, bytes.size() - snpx::kReplyDataOffset);
+    return bytes.mid(snpx::kReplyDataOffset, qMin(dataLength, there));
 }
 
 bool isAttachAccept(const QByteArray &bytes)
 {
-    return bytes.size() == SimWire::attachReplyLength
-        && quint8(bytes.at(SimWire::attachReplyLength - 1)) == SimWire::attachAccepted;
+    return bytes.size() == snpx::kAttachReplySize
+        && quint8(bytes.at(snpx::kAttachReplySize - 1)) == snpx::kAttachReplyLast;
 }
 
 // Start byte and check of a reply whose length has been judged; the attach reply has no block
@@ -49,7 +49,7 @@ bool isAttachAccept(const QByteArray &bytes)
 void judgeReply(DecodedFrame *f, int dataLength)
 {
     const QByteArray &b = f->bytes;
-    if (b.isEmpty() || b.at(0) != SimWire::esc)
+    if (b.isEmpty() || b.at(0) != snpx::kEsc)
         f->problems |= BadStart;
     if (f->kind == FrameKind::ReadReply)
         f->data = readData(b, dataLength);
@@ -69,7 +69,7 @@ DecodeResult unmatchedReply(const Input &in)
     DecodedFrame f;
     f.kind = FrameKind::UnknownReply;
     f.problems |= NoRequest;
-    const int length = trailerLength(in, SimWire::ackLength, longestUnmatchedReply, true);
+    const int length = trailerLength(in, snpx::kReplyOverhead, longestUnmatchedReply, true);
     DecodeResult result = trailerFrame(in, length, longestUnmatchedReply, f);
     DecodedFrame &found = result.frame;
     if (result.status != DecodeStatus::Frame)
@@ -79,7 +79,7 @@ DecodeResult unmatchedReply(const Input &in)
         found.check = CheckState::Absent;
         found.problems &= ~unsigned(BadCheck);
     } else {
-        found.data = readData(found.bytes, found.bytes.size() - SimWire::ackLength);
+        found.data = readData(found.bytes, found.bytes.size() - snpx::kReplyOverhead);
     }
     return result;
 }

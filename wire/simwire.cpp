@@ -6,13 +6,7 @@ namespace SimWire {
 
 namespace {
 
-// Byte-sum frame fields, big-endian.
-constexpr int sumLengthAt = 0;
-constexpr int sumDirectionAt = 2;
-constexpr int sumMemTypeAt = 5;
-constexpr int sumCountAt = 11;
-constexpr int sumReadLength = sumHeaderLength + 1;
-constexpr int sumLengthWrap = 256;
+using namespace sumframe;
 constexpr int lastMemType = 11;
 
 int byteOf(const char *bytes, int i) { return static_cast<quint8>(bytes[i]); }
@@ -22,27 +16,27 @@ int be16Of(const char *bytes, int i) { return (byteOf(bytes, i) << 8) | byteOf(b
 
 SumStart sumFrameStart(const char *bytes, int size)
 {
-    if (size <= sumDirectionAt)
+    if (size <= kDirectionAt)
         return SumStart::Unknown;
-    const int direction = byteOf(bytes, sumDirectionAt);
-    if (direction > 1 || (direction == 0 && byteOf(bytes, sumLengthAt) != sumReadLength))
+    const int direction = byteOf(bytes, kDirectionAt);
+    if (direction > 1 || (direction == 0 && byteOf(bytes, kLengthAt) != kReadFrameSize))
         return SumStart::Implausible;
-    if (size < sumMemTypeAt + 2)
+    if (size < kMemTypeAt + 2)
         return SumStart::Unknown;
-    if (be16Of(bytes, sumMemTypeAt) > lastMemType)
+    if (be16Of(bytes, kMemTypeAt) > lastMemType)
         return SumStart::Implausible;
-    return size < sumHeaderLength ? SumStart::Unknown : SumStart::Plausible;
+    return size < kHeaderSize ? SumStart::Unknown : SumStart::Plausible;
 }
 
 int sumFrameLength(const char *header)
 {
-    if (byteOf(header, sumDirectionAt) == 0)
-        return sumReadLength;
-    const int count = be16Of(header, sumCountAt);
-    const int needed = sumReadLength + (isBitArea(be16Of(header, sumMemTypeAt)) ? count : 2 * count);
-    int length = byteOf(header, sumLengthAt);
+    if (byteOf(header, kDirectionAt) == 0)
+        return kReadFrameSize;
+    const int count = be16Of(header, kCountAt);
+    const int needed = kReadFrameSize + (isBitArea(be16Of(header, kMemTypeAt)) ? count : 2 * count);
+    int length = byteOf(header, kLengthAt);
     while (length < needed)
-        length += sumLengthWrap;
+        length += kLengthWrap;
     return length;
 }
 
@@ -105,12 +99,13 @@ QByteArray dataReply(const QByteArray &data)
 {
     // Bytes 1..8: reply type and a clean status; 5 trailer bytes: ETB and four zeros.
     QByteArray reply;
-    reply.reserve(ackLength + data.size());
-    reply.append(esc);
-    reply.append('R');
-    reply.append(7, '\0');
+    using namespace snpx;
+    reply.reserve(kReplyOverhead + data.size());
+    reply.append(kEsc);
+    reply.append(kTypeReply);
+    reply.append(kReplyDataOffset - 2, '\0');
     reply.append(data);
-    reply.append(etb);
+    reply.append(kEtb);
     reply.append(4, '\0');
     reply.append(static_cast<char>(blockCheck(reply.constData(), reply.size())));
     return reply;
@@ -119,11 +114,12 @@ QByteArray dataReply(const QByteArray &data)
 QByteArray attachReply()
 {
     // ESC, reply type, a clean status and the PLC's idle state in the last byte.
-    QByteArray reply(attachReplyLength, '\0');
-    reply[0] = esc;
-    reply[1] = 'R';
-    reply[18] = etb;
-    reply[attachReplyLength - 1] = static_cast<char>(attachAccepted);
+    using namespace snpx;
+    QByteArray reply(kAttachReplySize, '\0');
+    reply[0] = kEsc;
+    reply[1] = kTypeReply;
+    reply[kAttachReplyEtbAt] = kEtb;
+    reply[kAttachReplySize - 1] = kAttachReplyLast;
     return reply;
 }
 

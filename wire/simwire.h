@@ -1,41 +1,13 @@
-// The PLC end's own view of the line: block check, segment selectors and reply messages.
+// The PLC end's own view of the line: block check, segment selectors and reply messages,
+// with the frames' names of wirelayout.h.
 #ifndef SNPXSIM_SIMWIRE_H
 #define SNPXSIM_SIMWIRE_H
+
+#include "wirelayout.h"
 
 #include <QtCore/QByteArray>
 
 namespace SimWire {
-
-constexpr char esc = 0x1B;
-constexpr char etb = 0x17;
-constexpr int xRequestLength = 24;
-constexpr int ackLength = 15;
-constexpr int attachReplyLength = 24;
-constexpr int replyDataOffset = 9;
-constexpr quint8 attachAccepted = 0x69;
-constexpr int maxTextWords = 123;    // the text message length travels in one byte: 2 * 123 + 8 = 254
-constexpr int sumHeaderLength = 21;  // byte-sum frame up to its data
-
-// Byte positions in an X-request.
-namespace XAt {
-constexpr int type = 1;              // 'X'
-constexpr int code = 10;             // RequestCode
-constexpr int selector = 11;         // segment selector
-constexpr int offset = 12;           // element offset, low byte first
-constexpr int count = 14;            // element count, low byte first
-constexpr int inlineData = 16;       // the value of a one-element write
-constexpr int etb = 18;
-constexpr int nextType = 19;         // 'T' when a text message follows
-constexpr int nextLength = 20;       // its length, low byte first
-constexpr int check = 23;            // block check of the 23 bytes before it
-} // namespace XAt
-constexpr char requestType = 'X';
-constexpr char textType = 'T';
-// A text message around its data: ESC and type before, ETB, four zeros and the block check after.
-constexpr int textHeaderLength = 2;
-constexpr int textOverhead = 8;
-
-enum RequestCode { CodeAttach = 0x00, CodeRead = 0x01, CodeWrite = 0x02 };
 
 // How the PLC end finds a byte-sum frame in its input. The start is told
 // implausible as soon as the bytes that show it are in (a direction other
@@ -43,7 +15,7 @@ enum RequestCode { CodeAttach = 0x00, CodeRead = 0x01, CodeWrite = 0x02 };
 // area), so garbage costs one byte at a time; Unknown until the header is in.
 enum class SumStart { Plausible, Implausible, Unknown };
 SumStart sumFrameStart(const char *bytes, int size);
-// The whole frame's length from its sumHeaderLength bytes: the length byte
+// The whole frame's length from its sumframe::kHeaderSize bytes: the length byte
 // wraps above 255, the count says how much data must at least follow.
 int sumFrameLength(const char *header);
 

@@ -8,16 +8,7 @@ namespace Parts {
 
 namespace {
 
-// Offsets in a byte-sum frame.
-constexpr int hostIdAt = 1;
-constexpr int directionAt = 2;
-constexpr int deviceAt = 3;
-constexpr int stationAt = 4;
-constexpr int memTypeAt = 5;
-constexpr int addressAt = 7;
-constexpr int countAt = 11;
-constexpr int param1At = 13;
-constexpr int param2At = 17;
+using namespace sumframe;
 constexpr int bitsPerByte = 8;
 
 quint32 be(const Input &in, int at, int width)
@@ -41,7 +32,7 @@ void decodeRead(DecodedFrame *f)
         f->count = f->wireLength;
         f->replyDataLength = 2 * f->wireLength;
     }
-    f->replyLength = SimWire::ackLength + f->replyDataLength;
+    f->replyLength = snpx::kReplyOverhead + f->replyDataLength;
 }
 
 void decodeWrite(DecodedFrame *f)
@@ -49,9 +40,9 @@ void decodeWrite(DecodedFrame *f)
     f->kind = FrameKind::Write;
     f->address = f->wireOffset + 1;
     f->count = f->wireLength;
-    f->replyLength = SimWire::ackLength;
+    f->replyLength = snpx::kReplyOverhead;
     const int end = f->bytes.size() - (f->has(WrongLength) ? 0 : 1);
-    f->data = f->bytes.mid(SimWire::sumHeaderLength, end - SimWire::sumHeaderLength);
+    f->data = f->bytes.mid(sumframe::kHeaderSize, end - sumframe::kHeaderSize);
     if (isBitArea(f->memType)) {
         for (char &bit : f->data)
             bit = bit == 1 ? 1 : 0;   // one byte per bit; only 1 sets it
@@ -61,15 +52,15 @@ void decodeWrite(DecodedFrame *f)
 void decodeFields(const Input &in, DecodedFrame *f)
 {
     f->framing = Framing::Sum;
-    f->hostId0 = byteAt(in, hostIdAt);
-    f->deviceNo = byteAt(in, deviceAt);
-    f->station = byteAt(in, stationAt);
-    f->memType = int(be(in, memTypeAt, 2));
-    f->wireOffset = be(in, addressAt, 4);
-    f->wireLength = int(be(in, countAt, 2));
-    f->param1 = be(in, param1At, 4);
-    f->param2 = be(in, param2At, 4);
-    if (byteAt(in, directionAt) == 0)
+    f->hostId0 = byteAt(in, kHostIdAt);
+    f->deviceNo = byteAt(in, kDeviceAt);
+    f->station = byteAt(in, kStationAt);
+    f->memType = int(be(in, kMemTypeAt, 2));
+    f->wireOffset = be(in, kAddressAt, 4);
+    f->wireLength = int(be(in, kCountAt, 2));
+    f->param1 = be(in, kParam1At, 4);
+    f->param2 = be(in, kParam2At, 4);
+    if (byteAt(in, kDirectionAt) == 0)
         decodeRead(f);
     else
         decodeWrite(f);

@@ -6,8 +6,8 @@ namespace Parts {
 
 namespace {
 
-namespace XAt = SimWire::XAt;
-constexpr int fieldsEnd = XAt::count + 2;   // a frame cut shorter shows too little to tell what it asks
+namespace XAt = snpx::XAt;
+constexpr int fieldsEnd = XAt::kCount + 2;   // a frame cut shorter shows too little to tell what it asks
 constexpr int bitsPerByte = 8;
 
 int le16(const QByteArray &b, int i) { return quint8(b.at(i)) | (quint8(b.at(i + 1)) << 8); }
@@ -32,22 +32,22 @@ void decodeRead(DecodedFrame *f)
         return;
     }
     f->kind = FrameKind::Read;
-    f->replyLength = SimWire::ackLength + f->replyDataLength;
+    f->replyLength = snpx::kReplyOverhead + f->replyDataLength;
 }
 
 void decodeWordWrite(const QByteArray &b, DecodedFrame *f)
 {
     f->count = f->wireLength;
-    if (b.at(XAt::nextType) == SimWire::textType) {
-        const int announced = quint8(b.at(XAt::nextLength));
-        f->textLength = announced >= textOverhead ? announced : 0;
-        if (f->count < 1 || f->count > SimWire::maxTextWords || announced != 2 * f->count + textOverhead
-            || b.at(XAt::nextLength + 1) != 0)
+    if (b.at(XAt::kNextType) == snpx::kTypeT) {
+        const int announced = quint8(b.at(XAt::kNextLength));
+        f->textLength = announced >= snpx::kTextBufferOverhead ? announced : 0;
+        if (f->count < 1 || f->count > snpx::kMaxWordsPerWrite || announced != 2 * f->count + snpx::kTextBufferOverhead
+            || b.at(XAt::kNextLength + 1) != 0)
             f->problems |= Malformed;
         return;
     }
-    f->data = b.mid(XAt::inlineData, 2);
-    if (f->count != 1 || b.at(XAt::nextType) != 0)
+    f->data = b.mid(XAt::kInlineData, 2);
+    if (f->count != 1 || b.at(XAt::kNextType) != 0)
         f->problems |= Malformed;
 }
 
@@ -60,7 +60,7 @@ void decodeWrite(const QByteArray &b, DecodedFrame *f)
         return;
     }
     f->kind = FrameKind::Write;
-    f->replyLength = SimWire::ackLength;
+    f->replyLength = snpx::kReplyOverhead;
     f->address = f->wireOffset + 1;
     if (wordMemType >= 0) {
         f->memType = wordMemType;
@@ -70,26 +70,26 @@ void decodeWrite(const QByteArray &b, DecodedFrame *f)
     // One bit, on for any value but 0x00.
     f->memType = bitMemType;
     f->count = 1;
-    f->data = QByteArray(1, b.at(XAt::inlineData) != 0 ? 1 : 0);
+    f->data = QByteArray(1, b.at(XAt::kInlineData) != 0 ? 1 : 0);
     if (f->wireLength != 1)
         f->problems |= Malformed;
 }
 
 void decodeFields(const QByteArray &b, DecodedFrame *f)
 {
-    f->requestCode = quint8(b.at(XAt::code));
-    f->selector = quint8(b.at(XAt::selector));
-    f->wireOffset = le16(b, XAt::offset);
-    f->wireLength = le16(b, XAt::count);
+    f->requestCode = quint8(b.at(XAt::kCode));
+    f->selector = quint8(b.at(XAt::kSelector));
+    f->wireOffset = le16(b, XAt::kOffset);
+    f->wireLength = le16(b, XAt::kCount);
     switch (f->requestCode) {
-    case SimWire::CodeAttach:
+    case quint8(SnpxRequestCode::Attach):
         f->kind = FrameKind::Attach;
-        f->replyLength = SimWire::attachReplyLength;
+        f->replyLength = snpx::kAttachReplySize;
         break;
-    case SimWire::CodeRead:
+    case quint8(SnpxRequestCode::Read):
         decodeRead(f);
         break;
-    case SimWire::CodeWrite:
+    case quint8(SnpxRequestCode::Write):
         decodeWrite(b, f);
         break;
     default:
@@ -103,16 +103,16 @@ void decodeFields(const QByteArray &b, DecodedFrame *f)
 DecodeResult decodeXRequest(const Input &in)
 {
     DecodedFrame f;
-    if (!takeFrame(in, SimWire::xRequestLength, &f))
+    if (!takeFrame(in, snpx::kXRequestSize, &f))
         return needMore();
     f.kind = FrameKind::UnknownRequest;
     if (!f.has(WrongLength))
         judgeBlockCheck(&f);
     if (f.bytes.size() < fieldsEnd)
         return frameResult(f);
-    const QByteArray whole = f.bytes.leftJustified(SimWire::xRequestLength, '\0');
+    const QByteArray whole = f.bytes.leftJustified(snpx::kXRequestSize, '\0');
     decodeFields(whole, &f);
-    if (f.bytes.size() > XAt::etb && f.bytes.at(XAt::etb) != SimWire::etb)
+    if (f.bytes.size() > XAt::kEtb && f.bytes.at(XAt::kEtb) != snpx::kEtb)
         f.problems |= NoEndOfBlock;
     return frameResult(f);
 }
@@ -122,14 +122,14 @@ DecodeResult decodeText(const Input &in)
     const DecodedFrame &write = in.context.announcing;
     DecodedFrame f;
     f.kind = FrameKind::WriteData;
-    f.replyLength = SimWire::ackLength;
+    f.replyLength = snpx::kReplyOverhead;
     if (write.kind == FrameKind::None) {
         // Its length is not known: look for where its trailer is.
         f.problems |= Unannounced;
-        const int length = trailerLength(in, textOverhead, longestText, false);
+        const int length = trailerLength(in, snpx::kTextBufferOverhead, longestText, false);
         DecodeResult result = trailerFrame(in, length, longestText, f);
         if (result.status == DecodeStatus::Frame)
-            result.frame.data = result.frame.bytes.mid(SimWire::textHeaderLength, result.frame.bytes.size() - textOverhead);
+            result.frame.data = result.frame.bytes.mid(snpx::kTextHeaderSize, result.frame.bytes.size() - snpx::kTextBufferOverhead);
         return result;
     }
     if (!takeFrame(in, write.textLength, &f))
@@ -139,9 +139,9 @@ DecodeResult decodeText(const Input &in)
     f.memType = write.memType;
     f.address = write.address;
     f.count = write.count;
-    f.data = f.bytes.mid(SimWire::textHeaderLength, qMin(f.bytes.size(), write.textLength - trailerFromEnd) - SimWire::textHeaderLength);
+    f.data = f.bytes.mid(snpx::kTextHeaderSize, qMin(f.bytes.size(), write.textLength - trailerFromEnd) - snpx::kTextHeaderSize);
     const int endOfBlock = write.textLength - trailerFromEnd;
-    if (f.bytes.size() > endOfBlock && f.bytes.at(endOfBlock) != SimWire::etb)
+    if (f.bytes.size() > endOfBlock && f.bytes.at(endOfBlock) != snpx::kEtb)
         f.problems |= NoEndOfBlock;
     return frameResult(f);
 }
