@@ -13,8 +13,9 @@ foreach(library IN LISTS LIBRARIES)
   string(REGEX MATCHALL "[^\n]+" lines "${listing}")
   set(mine "")
   foreach(line IN LISTS lines)
-    # "symbol TYPE value size": code, data and read-only data, not weak or common.
-    if(line MATCHES "^([^ ]+) [TDRB] ")
+    # "symbol TYPE value size": code, data and read-only data, not weak or common; the
+    # 32-bit x86 compiler's own position thunks are merged copies in every object.
+    if(line MATCHES "^([^ ]+) [TDRB] " AND NOT line MATCHES "^__x86\\.get_pc_thunk\\.")
       list(APPEND mine ${CMAKE_MATCH_1})
     endif()
   endforeach()
