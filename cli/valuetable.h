@@ -5,13 +5,13 @@
 #define SNPXHOST_VALUETABLE_H
 
 #include "areaaddress.h"
+#include "wordpair.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QStringList>
 #include <QtCore/QVector>
 
 enum class ValueDisplay { Both, Unsigned, Signed, Hex, Int32, UInt32, Float };
-enum class WordOrder { LowFirst, HighFirst };   // which word of a pair holds the low half
 
 struct DisplayFormat {
     ValueDisplay display = ValueDisplay::Both;  // unsigned decimal and hex
@@ -21,8 +21,6 @@ struct DisplayFormat {
 
 // "both", "unsigned", "signed", "hex", "int32", "uint32", "float"; false otherwise.
 bool parseValueDisplay(const QString &text, ValueDisplay *display);
-// "low-first", "high-first"; false otherwise.
-bool parseWordOrder(const QString &text, WordOrder *order);
 
 // One text per value shown: bits as 0/1, words in the display's form (a pair
 // of words for the 32-bit forms, from the range's first word on).
