@@ -46,7 +46,7 @@ public:
     {
         input.checkKeys(top, topKeys, QStringLiteral("the file"));
         const TomlTableList links = input.tableList(top, QStringLiteral("link"), QStringLiteral("[[link]]"));
-        if (links.isEmpty())
+        if (!top.contains(QStringLiteral("link")))
             input.error(SourcePlace{1, 1}, QStringLiteral("no [[link]]: a plant's file names at least one link"));
         for (const TomlTable &table : links)
             config->links.append(readLink(table));
@@ -76,7 +76,7 @@ private:
         link.line.exactTimeout = link.replyTimeoutMs > 0;
         const TomlTableList variables =
             input.tableList(table, QStringLiteral("variable"), QStringLiteral("[[link.variable]]"));
-        if (variables.isEmpty())
+        if (!table.contains(QStringLiteral("variable")))
             input.error(link.place, QStringLiteral("link '%1' has no [[link.variable]] to poll").arg(link.name));
         QHash<QString, SourcePlace> names;
         for (const TomlTable &v : variables) {

@@ -155,7 +155,7 @@ TEST(PlantConfigFile, EachMistakeIsReportedWhereItIs)
         {"[[link]]\nname = \"a\"\nline = { port = \"/dev/x\", tcp = \"h:1\" }\n[[link.variable]]\nname = \"v\"\naddress = \"%R1\"\n",
          "f:3:8: [link.line] takes exactly one of port, tcp and rfc2217 (2 given)"},
         {"[[link]]\nname = \"a\"\nline = { tcp = \"h\" }\n[[link.variable]]\nname = \"v\"\naddress = \"%R1\"\n",
-         "f:3:16: tcp: expected HOST:PORT, not 'h'"},
+         "f:3:16: tcp: bad address 'h' (HOST:PORT, port 1..65535)"},
         {"[[link]]\nname = \"a\"\nline = { port = \"/dev/x\", parity = \"mark\" }\n[[link.variable]]\nname = \"v\"\naddress = \"%R1\"\n",
          "f:3:36: parity 'mark': allowed are none, even, odd"},
         {"[[link]]\nname = \"a\"\nline = { port = \"/dev/x\", baud = 1.5 }\n[[link.variable]]\nname = \"v\"\naddress = \"%R1\"\n",
