@@ -2,13 +2,12 @@
 
 #include "areaaddress.h"
 #include "commandinput.h"
+#include "configparser.h"
 #include "faultlist.h"
-#include "plcsimulator.h"
-#include "linesettingoptions.h"
-#include "simserver.h"
 #include "hostport.h"
+#include "linesettingoptions.h"
+#include "simplant.h"
 #include "stopsignals.h"
-#include "tcpsimserver.h"
 
 #include <QtCore/QCommandLineParser>
 
@@ -27,13 +26,21 @@ void printLine(std::FILE *stream, const QString &text)
 }
 
 const char usage[] =
-    "Usage: snpx sim (--pty | --port DEVICE | --tcp [ADDR:]PORT) [options]\n"
-    "Simulates a PLC on a serial line: answers the driver's requests from its own memory.\n"
+    "Usage: snpx sim (--pty | --port DEVICE | --tcp [ADDR:]PORT) [--links N] [options]\n"
+    "       snpx sim --config FILE [options]\n"
+    "Simulates PLCs on serial lines: each answers the driver's requests from its own memory.\n"
     "\n"
     "  --pty                    open a pseudo-terminal; its slave path is printed first ('pty: PATH')\n"
     "  --port DEVICE            serve on a serial port\n"
     "  --tcp [ADDR:]PORT        serve one TCP client at a time (on 127.0.0.1 unless ADDR; PORT 0: any);\n"
     "                           the address is printed first ('tcp: ADDR:PORT')\n"
+    "  --links N                serve N PLCs, each with its own memory (1..256, default 1): N ptys,\n"
+    "                           or TCP ports PORT..PORT+N-1 (each any port with 0); one line\n"
+    "                           'pty: PATH' or 'tcp: ADDR:PORT' per PLC, in order\n"
+    "  --config FILE            serve a PLC for every link of a plant's config file: a link on a\n"
+    "                           port gets a pty and its port path is made a link to it (a path that\n"
+    "                           exists and is no link is refused); a link on tcp listens there;\n"
+    "                           each paced and framed as its link says\n"
     "  --baud N                 line speed and reply pacing (default 19200)\n"
     "  --no-pacing              reply at once, whatever the line speed (for throughput work)\n"
     "  --turnaround MS          the PLC's time between a request and its reply (default 0)\n"
@@ -43,8 +50,9 @@ const char usage[] =
     "  --sum-framing            requests come in byte-sum framing\n"
     "  --faults LIST            e.g. drop=0.1,corrupt=0.05,truncate=0,append=0,delay=0,reject-attach=0\n"
     "  --delay-ms N             how long a delayed reply is held back (default 2000)\n"
-    "  --seed N                 seed of the fault choices (default 1)\n"
-    "  --preset AREA=VALUES     e.g. %R1=5, %R1=1,2,3, %Q3=1 (repeatable)\n"
+    "  --seed N                 seed of the fault choices (default 1; the next PLC takes the next seed)\n"
+    "  --preset [LINK:]AREA=VALUES  e.g. %R1=5, %R1=1,2,3, %Q3=1, press:%R1=7 (repeatable); with\n"
+    "                           LINK only that PLC (a config's link name, else its number from 1)\n"
     "  --ramp AREA[:COUNT]      a word counts up, a bit toggles (repeatable)\n"
     "  --ramp-interval MS       ramp tick (default 500)\n"
     "  --seconds N              stop after this long (default: until SIGINT or SIGTERM);\n"
@@ -53,21 +61,27 @@ const char usage[] =
     "  --version                the version\n"
     "  -h, --help               this text\n";
 
+constexpr int maxLinks = 256;
+
+// A preset of one PLC, or of all when `link` is empty.
+struct SimPreset {
+    QString link;
+    AreaAssignment assignment;
+};
+
 // Everything `snpx sim` was asked to do, read and checked before anything is served.
 struct SimRequest {
     bool pty = false;
     QString device;
     bool tcp = false;
     HostPort listen;            // --tcp: where
+    int links = 1;
+    QString configPath;
     LineSettings line;
     SimOptions options;
-    int delayMs = 2000;
-    bool paced = true;
-    int turnaroundMs = 0;
-    int rampTickMs = 500;
+    SimPlantSetup setup;
     double seconds = -1;        // until a signal
-    QVector<AreaAssignment> presets;
-    QVector<Ramp> ramps;
+    QVector<SimPreset> presets;
     bool stats = false;
 };
 
@@ -77,6 +91,8 @@ void addOptions(QCommandLineParser *parser)
     parser->addOption({QStringLiteral("pty"), QString()});
     parser->addOption({QStringLiteral("port"), QString(), QStringLiteral("device")});
     parser->addOption({QStringLiteral("tcp"), QString(), QStringLiteral("address")});
+    parser->addOption({QStringLiteral("links"), QString(), QStringLiteral("n")});
+    parser->addOption({QStringLiteral("config"), QString(), QStringLiteral("file")});
     addLineSettingOptions(parser);
     parser->addOption({QStringLiteral("sum-framing"), QString()});
     parser->addOption({QStringLiteral("faults"), QString(), QStringLiteral("list")});
@@ -97,14 +113,35 @@ bool readLine(const QCommandLineParser &parser, SimRequest *request, QString *er
     request->pty = parser.isSet(QStringLiteral("pty"));
     request->device = parser.value(QStringLiteral("port"));
     request->tcp = parser.isSet(QStringLiteral("tcp"));
+    request->configPath = parser.value(QStringLiteral("config"));
     if (request->tcp && !parseHostPort(parser.value(QStringLiteral("tcp")), true, true, &request->listen, error)) {
         *error = QStringLiteral("--tcp: %1").arg(*error);
         return false;
     }
-    const int lines = int(request->pty) + int(parser.isSet(QStringLiteral("port"))) + int(parser.isSet(QStringLiteral("tcp")));
+    const int lines = int(request->pty) + int(parser.isSet(QStringLiteral("port"))) + int(parser.isSet(QStringLiteral("tcp")))
+                    + int(parser.isSet(QStringLiteral("config")));
     if (lines != 1) {
-        *error = QStringLiteral("give exactly one of --pty, --port DEVICE and --tcp [ADDR:]PORT");
+        *error = QStringLiteral("give exactly one of --pty, --port DEVICE, --tcp [ADDR:]PORT and --config FILE");
         return false;
+    }
+    if (!readInt(parser, QStringLiteral("links"), 1, maxLinks, &request->links, error))
+        return false;
+    if (parser.isSet(QStringLiteral("links")) && !request->pty && !request->tcp) {
+        *error = QStringLiteral("--links goes with --pty or --tcp (a config names its own links)");
+        return false;
+    }
+    if (request->tcp && request->listen.port != 0 && int(request->listen.port) + request->links - 1 > 65535) {
+        *error = QStringLiteral("--tcp %1 with --links %2 runs past port 65535").arg(request->listen.port).arg(request->links);
+        return false;
+    }
+    if (!request->configPath.isEmpty()) {
+        for (const QString &name : {QStringLiteral("baud"), QStringLiteral("parity"), QStringLiteral("data-bits"),
+                                    QStringLiteral("stop-bits"), QStringLiteral("sum-framing")}) {
+            if (parser.isSet(name)) {
+                *error = QStringLiteral("--%1: with --config each link's line and framing come from the file").arg(name);
+                return false;
+            }
+        }
     }
     return readLineSettings(parser, &request->line, error);
 }
@@ -125,10 +162,11 @@ bool readFaults(const QCommandLineParser &parser, SimRequest *request, QString *
 bool readTimes(const QCommandLineParser &parser, SimRequest *request, QString *error)
 {
     constexpr int hourMs = 3600000;
-    request->paced = !parser.isSet(QStringLiteral("no-pacing"));
-    if (!readInt(parser, QStringLiteral("delay-ms"), 0, hourMs, &request->delayMs, error)
-        || !readInt(parser, QStringLiteral("turnaround"), 0, hourMs, &request->turnaroundMs, error)
-        || !readInt(parser, QStringLiteral("ramp-interval"), 1, hourMs, &request->rampTickMs, error))
+    SimPlantSetup &setup = request->setup;
+    setup.paced = !parser.isSet(QStringLiteral("no-pacing"));
+    if (!readInt(parser, QStringLiteral("delay-ms"), 0, hourMs, &setup.delayMs, error)
+        || !readInt(parser, QStringLiteral("turnaround"), 0, hourMs, &setup.turnaroundMs, error)
+        || !readInt(parser, QStringLiteral("ramp-interval"), 1, hourMs, &setup.rampTickMs, error))
         return false;
     if (!parser.isSet(QStringLiteral("seconds")))
         return true;
@@ -145,17 +183,21 @@ bool readTimes(const QCommandLineParser &parser, SimRequest *request, QString *e
 bool readMemory(const QCommandLineParser &parser, SimRequest *request, QString *error)
 {
     for (const QString &text : parser.values(QStringLiteral("preset"))) {
-        AreaAssignment assignment;
-        if (!parseAreaAssignment(text, &assignment, error))
+        SimPreset preset;
+        // An area starts with '%': what comes before a ':%' names the PLC.
+        const int split = text.indexOf(QStringLiteral(":%"));
+        if (split > 0)
+            preset.link = text.left(split);
+        if (!parseAreaAssignment(split > 0 ? text.mid(split + 1) : text, &preset.assignment, error))
             return false;
-        request->presets.append(assignment);
+        request->presets.append(preset);
     }
     for (const QString &text : parser.values(QStringLiteral("ramp"))) {
         AreaRange range;
         if (!parseAreaRange(text, &range, error))
             return false;
         for (int i = 0; i < range.count; ++i)
-            request->ramps.append(Ramp{range.memType, range.address - 1 + i});
+            request->setup.ramps.append(Ramp{range.memType, range.address - 1 + i});
     }
     return true;
 }
@@ -167,35 +209,86 @@ bool readRequest(const QCommandLineParser &parser, SimRequest *request, QString 
         && readTimes(parser, request, error) && readMemory(parser, request, error);
 }
 
-void presetMemory(PlcMemory &memory, const QVector<AreaAssignment> &presets)
+// The PLCs of --pty, --port or --tcp, --links of them.
+QVector<SimPlc> plcsOfCommand(const SimRequest &request)
 {
-    for (const AreaAssignment &assignment : presets) {
-        for (int i = 0; i < assignment.values.size(); ++i) {
-            const int index = assignment.address - 1 + i;
-            if (isBitArea(assignment.memType))
-                memory.setBit(assignment.memType, index, assignment.values[i] != 0);
-            else
-                memory.setWord(assignment.memType, index, assignment.values[i]);
-        }
+    QVector<SimPlc> plcs;
+    for (int i = 0; i < request.links; ++i) {
+        SimPlc plc;
+        plc.name = QString::number(i + 1);
+        plc.serve = request.tcp ? SimPlc::Serve::Tcp : request.pty ? SimPlc::Serve::Pty : SimPlc::Serve::Port;
+        plc.device = request.device;
+        plc.listen = request.listen;
+        if (request.tcp && request.listen.port != 0)
+            plc.listen.port = static_cast<quint16>(request.listen.port + i);
+        plc.line = request.line;
+        plcs.append(plc);
     }
+    return plcs;
 }
 
-// Opens the line and sets the server up; *where names the line for the user.
-bool openLine(SimServer *server, const SimRequest &request, QString *where, QString *error)
+// A PLC for every link of the config, served where the link looks for it.
+bool plcsOfConfig(const SimRequest &request, QVector<SimPlc> *plcs, QString *error)
 {
-    const bool opened = request.pty ? server->openPty(where, error)
-                                    : server->openPort(request.device, request.line, error);
-    if (!opened)
+    PlantConfig config;
+    QVector<ConfigError> errors;
+    if (!loadPlantConfig(request.configPath, &config, &errors)) {
+        *error = formatConfigErrors(request.configPath, errors).join(QLatin1Char('\n'));
         return false;
-    if (!request.pty)
-        *where = request.device;
-    server->setPacing(request.line);
-    if (!request.paced)
-        server->setPacingBaud(0);
-    server->setTurnaroundMs(request.turnaroundMs);
-    server->setDelayMs(request.delayMs);
-    server->setRamps(request.ramps, request.rampTickMs);
+    }
+    for (const LinkConfig &link : config.links) {
+        SimPlc plc;
+        plc.name = link.name;
+        plc.line = link.line.settings;
+        plc.options.sumFraming = link.sumFraming;
+        if (link.line.kind == LineOptions::Kind::SerialPort) {
+            plc.serve = SimPlc::Serve::Pty;
+            plc.device = link.line.device;
+        } else if (link.line.kind == LineOptions::Kind::RawTcp) {
+            plc.serve = SimPlc::Serve::Tcp;
+            plc.listen = HostPort{link.line.host, link.line.port};
+        } else {
+            *error = QStringLiteral("link '%1': an RFC 2217 line needs a device server in front of the simulator "
+                                    "(serve its port with --pty and the server on it)").arg(link.name);
+            return false;
+        }
+        plcs->append(plc);
+    }
     return true;
+}
+
+// Faults and seeds for every PLC (the next PLC the next seed, so that they differ), and the presets.
+bool completePlcs(const SimRequest &request, QVector<SimPlc> *plcs, QString *error)
+{
+    for (int i = 0; i < plcs->size(); ++i) {
+        SimPlc &plc = (*plcs)[i];
+        const bool framing = request.configPath.isEmpty() ? request.options.sumFraming : plc.options.sumFraming;
+        plc.options = request.options;
+        plc.options.sumFraming = framing;
+        plc.options.seed = request.options.seed + static_cast<quint32>(i);
+    }
+    for (const SimPreset &preset : request.presets) {
+        bool found = preset.link.isEmpty();
+        for (SimPlc &plc : *plcs) {
+            if (preset.link.isEmpty() || preset.link == plc.name) {
+                plc.presets.append(preset.assignment);
+                found = true;
+            }
+        }
+        if (!found) {
+            *error = QStringLiteral("--preset: no PLC '%1' (there are %2)").arg(preset.link).arg(plcs->size());
+            return false;
+        }
+    }
+    return true;
+}
+
+void printStats(const QString &name, const SimStats &s)
+{
+    printLine(stdout, QStringLiteral("%1requests %2, replies %3, bad requests %4, attaches %5, reads %6, writes %7, faults %8")
+                          .arg(name.isEmpty() ? QString() : name + QStringLiteral(": "))
+                          .arg(s.requests).arg(s.replies).arg(s.badRequests).arg(s.attaches)
+                          .arg(s.reads).arg(s.writes).arg(s.faults));
 }
 
 void waitForStop(double seconds)
@@ -209,48 +302,36 @@ void waitForStop(double seconds)
     }
 }
 
-void printStats(const SimStats &s)
-{
-    printLine(stdout, QStringLiteral("requests %1, replies %2, bad requests %3, attaches %4, reads %5, writes %6, faults %7")
-                          .arg(s.requests).arg(s.replies).arg(s.badRequests).arg(s.attaches)
-                          .arg(s.reads).arg(s.writes).arg(s.faults));
-}
-
-// Starts `server`, says where it serves (`announce` on stdout first, when
-// given) and serves until a signal or the duration.
-template <class Server>
-int serveUntilStopped(Server &server, PlcSimulator &simulator, const SimRequest &request, const QString &where,
-                      const QString &announce)
+// Starts the plant, says where it serves (on stdout for scripts, on stderr
+// for the user) and serves until a signal or the duration.
+int serve(SimPlant &plant, const QVector<SimPlc> &plcs, const SimRequest &request)
 {
     QString error;
     StopSignalGuard signalGuard;
-    if (!server.start(&error))
+    if (!plant.start(&error))
         return reportBadInput(command, error);
-    if (!announce.isEmpty())
-        printLine(stdout, announce);
-    printLine(stderr, QStringLiteral("snpx sim: serving on %1 at %2 baud%3%4")
-                          .arg(where)
-                          .arg(request.line.baud)
-                          .arg(request.options.sumFraming ? QStringLiteral(", byte-sum framing") : QString())
-                          .arg(request.paced ? QString() : QStringLiteral(", unpaced")));
+    for (const QString &line : plant.announcements())
+        printLine(stdout, line);
+    const QStringList places = plant.places();
+    if (plcs.size() > 1)
+        printLine(stderr, QStringLiteral("snpx sim: serving %1 PLCs").arg(plcs.size()));
+    for (int i = 0; i < plcs.size(); ++i) {
+        const SimPlc &plc = plcs.at(i);
+        printLine(stderr, QStringLiteral("%1%2 at %3 baud%4%5")
+                              .arg(plcs.size() > 1 ? QStringLiteral("  ") : QStringLiteral("snpx sim: serving on "))
+                              .arg(places.at(i))
+                              .arg(plc.line.baud)
+                              .arg(plc.options.sumFraming ? QStringLiteral(", byte-sum framing") : QString())
+                              .arg(request.setup.paced ? QString() : QStringLiteral(", unpaced")));
+    }
     waitForStop(request.seconds);
-    server.stop();
-    if (request.stats)
-        printStats(simulator.stats());
+    plant.stop();
+    if (request.stats) {
+        const QVector<SimStats> stats = plant.stats();
+        for (int i = 0; i < stats.size(); ++i)
+            printStats(plcs.size() > 1 ? plcs.at(i).name : QString(), stats.at(i));
+    }
     return 0;
-}
-
-// Serves one TCP client at a time until a signal or the duration.
-int serveTcp(PlcSimulator &simulator, const SimRequest &request)
-{
-    QString error;
-    const HostPort &listen = request.listen;
-    TcpSimServer server(&simulator, {request.line, request.delayMs, request.ramps, request.rampTickMs});
-    const QString address = listen.host.isEmpty() ? QStringLiteral("127.0.0.1") : listen.host;
-    if (!server.listen(address, listen.port, &error))
-        return reportBadInput(command, error);
-    return serveUntilStopped(server, simulator, request, QStringLiteral("tcp %1").arg(server.address()),
-                             QStringLiteral("tcp: %1").arg(server.address()));
 }
 
 } // namespace
@@ -272,15 +353,15 @@ int runSimCommand(const QStringList &arguments)
     SimRequest request;
     if (!readRequest(parser, &request, &error))
         return reportBadInput(command, error);
-
-    PlcSimulator simulator(request.options);
-    presetMemory(simulator.memory(), request.presets);
-    if (request.tcp)
-        return serveTcp(simulator, request);
-    SimServer server(&simulator);
-    QString where;
-    if (!openLine(&server, request, &where, &error))
+    QVector<SimPlc> plcs;
+    if (request.configPath.isEmpty())
+        plcs = plcsOfCommand(request);
+    else if (!plcsOfConfig(request, &plcs, &error))
         return reportBadInput(command, error);
-    return serveUntilStopped(server, simulator, request, where,
-                             request.pty ? QStringLiteral("pty: %1").arg(where) : QString());
+    if (!completePlcs(request, &plcs, &error))
+        return reportBadInput(command, error);
+    SimPlant plant(request.setup);
+    if (!plant.open(plcs, &error))
+        return reportBadInput(command, error);
+    return serve(plant, plcs, request);
 }
