@@ -12,15 +12,15 @@ int reportBadInput(const QString &command, const QString &message)
     return exitBadInput;
 }
 
-bool parseCommandLine(QCommandLineParser *parser, const QStringList &arguments, QString *error)
+bool parseCommandLine(QCommandLineParser *parser, const QStringList &arguments, QString *error, int positionals)
 {
     parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser->parse(arguments)) {
         *error = parser->errorText();
         return false;
     }
-    if (!parser->positionalArguments().isEmpty() && !wantsHelp(*parser)) {
-        *error = QStringLiteral("unexpected argument '%1'").arg(parser->positionalArguments().constFirst());
+    if (parser->positionalArguments().size() > positionals && !wantsHelp(*parser)) {
+        *error = QStringLiteral("unexpected argument '%1'").arg(parser->positionalArguments().at(positionals));
         return false;
     }
     return true;

@@ -14,8 +14,8 @@ constexpr int exitBadInput = 2;
 int reportBadInput(const QString &command, const QString &message);
 
 // Parses without exiting (unlike QCommandLineParser::process). Returns false
-// with *error on unknown options, missing values or stray arguments.
-bool parseCommandLine(QCommandLineParser *parser, const QStringList &arguments, QString *error);
+// with *error on unknown options, missing values or more than `positionals` stray arguments.
+bool parseCommandLine(QCommandLineParser *parser, const QStringList &arguments, QString *error, int positionals = 0);
 // True when --help (or --help-all) was given.
 bool wantsHelp(const QCommandLineParser &parser);
 

@@ -98,12 +98,12 @@ QString libraryPath(const QCommandLineParser &parser)
 }
 
 int runCommand(const QStringList &arguments, const QString &command, void (*addOptions)(QCommandLineParser *),
-               int (*body)(const QCommandLineParser &))
+               int (*body)(const QCommandLineParser &), int positionals)
 {
     QCommandLineParser parser;
     addOptions(&parser);
     QString error;
-    if (!parseCommandLine(&parser, arguments, &error))
+    if (!parseCommandLine(&parser, arguments, &error, positionals))
         return reportBadInput(command, error);
     if (wantsHelp(parser)) {
         printHelp(parser, command);

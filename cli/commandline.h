@@ -18,8 +18,9 @@ void printHelp(const QCommandLineParser &parser, const QString &command);
 // What every subcommand does first: parses `arguments` with the options
 // `addOptions` adds, answers --help (status 0) and bad input (reported,
 // status 2), and otherwise returns what `body` returns.
+// `positionals`: how many arguments that are no options it takes.
 int runCommand(const QStringList &arguments, const QString &command, void (*addOptions)(QCommandLineParser *),
-               int (*body)(const QCommandLineParser &));
+               int (*body)(const QCommandLineParser &), int positionals = 0);
 
 void addLineOptions(QCommandLineParser *parser);   // --baud --parity --data-bits --stop-bits
 void addLinkOptions(QCommandLineParser *parser);   // --block-size --sum-framing --library

@@ -7,6 +7,8 @@
 #include "hostsession.h"
 #include "linkstatus.h"
 #include "networkoptions.h"
+#include "plantpoll.h"
+#include "plantrequest.h"
 #include "pollcycle.h"
 #include "pollrequest.h"
 #include "replytimeout.h"
@@ -236,4 +238,9 @@ int pollLine(const QCommandLineParser &parser)
 
 } // namespace
 
-int runPollCommand(const QStringList &arguments) { return runCommand(arguments, command, addPollOptions, pollLine); }
+int runPollCommand(const QStringList &arguments)
+{
+    if (wantsPlantPoll(arguments))
+        return runPlantPoll(arguments);
+    return runCommand(arguments, command, addPollOptions, pollLine);
+}

@@ -18,6 +18,7 @@ class TablePrinter {
 public:
     explicit TablePrinter(bool inPlace) : redraw(inPlace) {}
     void show(const QStringList &lines);
+    bool inPlace() const { return redraw; }
 
 private:
     bool redraw;

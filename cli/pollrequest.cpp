@@ -165,6 +165,8 @@ void addPollOptions(QCommandLineParser *parser)
         "Polls PLC variables through the driver and shows them at every completed read cycle.\n"
         "Without --port, --tcp or --rfc2217 it runs the built-in simulated PLC on a pseudo-terminal.\n"
         "Without --read, --csv or --write it polls %R1:8.\n"
+        "'snpx poll CONFIG' (or --config FILE) polls every link of a plant's config file instead\n"
+        "(see 'snpx poll CONFIG --help').\n"
         "Exit status: 0 when the run ended with the link up and every write delivered;\n"
         "1 when the port failed, no good reply came or a write was not delivered; 2 for bad input."));
     parser->addHelpOption();
