@@ -33,7 +33,7 @@ public:
     Q_ENUM(State)
 
     explicit Link(QObject *parent = nullptr);
-    ~Link() override;   // closes the link
+    ~Link() override;   // closes the link, without a signal
 
     // Settings, read by the next open(): owner thread.
     // The driver library to copy; default: libsnpxdriver.so beside this library.
