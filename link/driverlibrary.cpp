@@ -77,3 +77,11 @@ bool DriverLibrary::load(const QString &path, QString *error)
     loaded = true;
     return true;
 }
+
+void DriverLibrary::unload()
+{
+    if (library.isLoaded())
+        library.unload();
+    table = DriverApi();
+    loaded = false;
+}

@@ -1,5 +1,8 @@
 #include "driverrecords.h"
 
+#include <QtCore/QMutex>
+
+#include <map>
 
 #include <algorithm>
 
@@ -22,10 +25,18 @@ ComInfo linkRecord(const SessionOptions &options)
 
 ComInfo *installLinkRecord(const DriverApi &api, const ComInfo &record)
 {
-    static ComInfo installed;
-    installed = record;
-    api.setComInfo(&installed);
-    return &installed;
+    // One record per loaded copy of the driver (each copy keeps its own address);
+    // a map's elements never move.
+    static QMutex guard;
+    static std::map<const void *, ComInfo> installed;
+    ComInfo *kept = nullptr;
+    {
+        QMutexLocker lock(&guard);
+        kept = &installed[reinterpret_cast<const void *>(api.setComInfo)];
+    }
+    *kept = record;
+    api.setComInfo(kept);
+    return kept;
 }
 
 ReadItem readItem(const AreaRange &range)

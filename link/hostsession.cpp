@@ -71,7 +71,7 @@ int HostSession::setReadList(const QVector<AreaRange> &reads)
     return blocks;
 }
 
-int HostSession::queueWrite(const AreaAssignment &write, const QString &name)
+int HostSession::queueWrite(const AreaAssignment &write, const QString &name, int *queuedTag)
 {
     QByteArray bytes;
     const bool bits = isBitArea(write.memType);
@@ -90,6 +90,8 @@ int HostSession::queueWrite(const AreaAssignment &write, const QString &name)
         tag = ledger.add(name.isEmpty() ? text : name,
                          writePieces(write.memType, write.values.size(), settings.blockSize));
     }
+    if (queuedTag)
+        *queuedTag = tag;
     // hostId0 stays 0: it is the k of the give-up codes.
     return api.setRegisterData(text, write.memType, QString::number(write.address), settings.defaultStation,
                                &bytes, write.values.size(), 0, tag);
@@ -118,6 +120,8 @@ QVector<quint16> HostSession::readValues(const AreaRange &range) const
 }
 
 void HostSession::setExchangeObserver(ExchangeObserver fn) { observer = std::move(fn); }
+void HostSession::setCycleObserver(RunObserver fn) { cycleObserver = std::move(fn); }
+void HostSession::setEndObserver(RunObserver fn) { endObserver = std::move(fn); }
 
 bool HostSession::start(QString *error)
 {
@@ -268,6 +272,9 @@ void HostSession::run()
     if (current != SessionState::Failed)
         current = SessionState::Stopped;
     changed.wakeAll();
+    lock.unlock();
+    if (endObserver)
+        endObserver();
 }
 
 bool HostSession::openLine(Line &line)
@@ -374,6 +381,8 @@ void HostSession::noteCycleProgress(const ExchangeRecord &record)
     blocksAnswered.clear();
     const double startedMs = cycleStartMs;
     completeCycle();
+    if (cycleObserver)
+        cycleObserver();
     // --interval is the period of a cycle: wait out what the cycle left of it.
     const int rest = settings.intervalMs - static_cast<int>(nowMs() - startedMs);
     if (settings.intervalMs > 0 && rest > 0 && pause(rest)) {

@@ -60,6 +60,7 @@ inline uint qHash(const AnsweredBlock &b, uint seed = 0)
 class HostSession {
 public:
     using ExchangeObserver = std::function<void(const ExchangeRecord &)>;
+    using RunObserver = std::function<void()>;
 
     // The driver library must stay loaded while the session exists.
     HostSession(const DriverApi &api, const SessionOptions &options);
@@ -74,14 +75,20 @@ public:
     // Screen side; any thread but the communication thread.
     int setReadList(const QVector<AreaRange> &reads);      // blocks in the plan
     // SetRegisterData's result: the size of the driver's write queue, 0 refused.
-    // `text` names the write in its outcome line; its requests carry its ledger tag.
-    int queueWrite(const AreaAssignment &write, const QString &text = QString());
+    // `text` names the write in its outcome line; its requests carry its ledger tag,
+    // given in *tag when asked for.
+    int queueWrite(const AreaAssignment &write, const QString &text = QString(), int *tag = nullptr);
     QVector<quint16> readValues(const AreaRange &range) const;
 
     // Called on the communication thread after every exchange (the one a stop
     // abandons too), after the figures and the write ledger have counted it;
     // set before start().
     void setExchangeObserver(ExchangeObserver observer);
+    // On the communication thread, with no lock held; set before start(). After
+    // each completed read cycle, before the pause the interval leaves:
+    void setCycleObserver(RunObserver observer);
+    // Once the cycle has ended by itself or by stop(), as the last thing the thread does:
+    void setEndObserver(RunObserver observer);
 
     // Opens the line on the communication thread and starts the cycle. False,
     // with *error, when the line does not open; nothing is sent then.
@@ -125,6 +132,8 @@ private:
     const SessionOptions settings;
     ReadList readList;
     ExchangeObserver observer;
+    RunObserver cycleObserver;
+    RunObserver endObserver;
     ComInfo *link = nullptr;           // the installed record: its counters tell when a request is done
 
     std::unique_ptr<QThread> thread;

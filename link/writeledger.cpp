@@ -16,7 +16,9 @@ QString causeText(StopCause cause)
     return QStringLiteral("the run was stopped");
 }
 
-QString endText(const WriteEntry &w)
+} // namespace
+
+QString writeEndText(const WriteEntry &w)
 {
     const QString part = w.delivered > 0 && w.pieces > 1
         ? QStringLiteral("%1 of %2 requests delivered, the rest ").arg(w.delivered).arg(w.pieces)
@@ -37,8 +39,6 @@ QString endText(const WriteEntry &w)
     }
     return QStringLiteral("pending");
 }
-
-} // namespace
 
 int writePieces(int memType, int values, int blockSize)
 {
@@ -114,6 +114,6 @@ QStringList WriteLedger::report() const
 {
     QStringList out;
     for (const WriteEntry &w : entries)
-        out << QStringLiteral("write %1: %2").arg(w.text, endText(w));
+        out << QStringLiteral("write %1: %2").arg(w.text, writeEndText(w));
     return out;
 }

@@ -48,6 +48,9 @@ private:
     QVector<WriteEntry> entries;
 };
 
+// How the write ended, "delivered", "given up (result 41, no reply)", ...
+QString writeEndText(const WriteEntry &write);
+
 // Requests the driver cuts a write of `values` elements into: one per bit, blockSize words each.
 int writePieces(int memType, int values, int blockSize);
 
