@@ -277,7 +277,7 @@ int pollPlant(const QCommandLineParser &parser)
     QString error;
     if (!poll.openLog(&error))
         return reportBadInput(command, error);
-    StopSignalGuard signals;
+    StopSignalGuard stopSignals;
     poll.build();
     poll.open();
     poll.run();
