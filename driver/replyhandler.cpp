@@ -60,9 +60,9 @@ PlcVar *Vantrel::dataCom(const QByteArray *reply, int length)
 
     if (code == ResultGood || code == ResultRemoteFirstGood) {
         lastFailed = false;
-        sendFrameList.removeFirst();
         increment(comInfo->cycleCount);
         if (comInfo->cycleCount < comInfo->cycleLimit) {
+            sendFrameList.removeFirst();
             QMutexLocker lock(&listMutex);
             resultVar.result = code; // the request has more frames
             return &resultVar;
@@ -70,7 +70,9 @@ PlcVar *Vantrel::dataCom(const QByteArray *reply, int length)
         QMutexLocker lock(&listMutex);
         if (comInfo->readCycleDone == 0 && local)
             countLocalCompletion();
-        finishRequest(local);
+        // The frame goes once its request is finished: its copy of the request is the report.
+        finishRequest(local, frame.var);
+        sendFrameList.removeFirst();
         resultVar.result = code;
         return &resultVar;
     }
@@ -88,13 +90,13 @@ PlcVar *Vantrel::dataCom(const QByteArray *reply, int length)
 
     // Give the request up: drop its frames and open the link anew.
     comInfo->retryCount = 0;
-    sendFrameList.clear();
     comInfo->needAttach = 1;
     QMutexLocker lock(&listMutex);
     readProgress = 0;
     comInfo->readCycleDone = 0;
-    finishRequest(local);
+    finishRequest(local, frame.var);
     purgeAfterFailure();
+    sendFrameList.clear();
     resultVar.result = code;
     return &resultVar;
 }
@@ -124,7 +126,7 @@ void Vantrel::countLocalCompletion()
     }
 }
 
-void Vantrel::finishRequest(bool local)
+void Vantrel::finishRequest(bool local, const PlcVar &sent)
 {
     switch (currentListKind) {
     case Write:
@@ -142,10 +144,11 @@ void Vantrel::finishRequest(bool local)
         onceReadVarList.removeFirst();
         break;
     case CyclicRead:
-        if (!readVarList.isEmpty()) {
-            copyToResult(readVarList.head());
+        // A plan replaced while the block was on the wire has another head,
+        // which keeps its place; the report is the block the reply answers.
+        copyToResult(sent);
+        if (readVarList.generation() == planInFlight && !readVarList.isEmpty())
             readVarList.rotate();
-        }
         break;
     default:
         break;

@@ -58,6 +58,7 @@ void Vantrel::chooseListRequest()
             // An unframeable block takes its turn at the end of the plan.
             for (int tries = readVarList.size(); tries > 0 && !startRead(readVarList.head()); --tries)
                 readVarList.rotate();
+            planInFlight = readVarList.generation();
         } else {
             comInfo->readCycleDone = 1;
         }

@@ -56,7 +56,8 @@ private:
     // The result code of a reply: 1 or 100 when good, else the failure code.
     int checkReply(const SendFrame &frame, const QByteArray &reply, int length, bool local);
     void countLocalCompletion();
-    void finishRequest(bool local);
+    // `sent` is the request the frame carried.
+    void finishRequest(bool local, const PlcVar &sent);
     void purgeAfterFailure();
     void notifyIfLastPiece(const PlcVar &piece, int outcome);
     void copyToResult(const PlcVar &entry);
@@ -80,6 +81,8 @@ private:
     int writeBurstCount = 0;
     int onceReadBurstCount = 0;
     int readProgress = 0;
+    // The plan's generation when its block in flight was started.
+    quint32 planInFlight = 0;
     // Written on the communication thread, read unlocked on host threads.
     std::atomic<bool> lastFailed{false};
     RegisterImage registerImage;

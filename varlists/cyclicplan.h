@@ -35,11 +35,16 @@ public:
     {
         entries.swap(plan);
         headIndex = 0;
+        ++replacements;
     }
+    // Changes with every replace() and nothing else: equal generations mean
+    // the head is still the entry it was, moved only by rotate().
+    quint32 generation() const { return replacements; }
 
 private:
     QList<PlcVar> entries;
     int headIndex = 0;
+    quint32 replacements = 0;
 };
 
 #endif
