@@ -4,6 +4,7 @@
 #ifndef SNPX_DRIVER_VANTREL_H
 #define SNPX_DRIVER_VANTREL_H
 
+#include "cominfopointer.h"
 #include "cyclicplan.h"
 #include "registerimage.h"
 #include "snpxdriver.h"
@@ -65,15 +66,19 @@ private:
     // Lists without the lock (the caller holds listMutex).
     int queueWriteLocked(const PlcVar &request, bool force);
 
+    // The attach reply to the frame in flight (listMutex held).
+    PlcVar *judgeAttachReply(const QByteArray &reply);
+
     // The image, under imageMutex.
     void writeThrough(const PlcVar &request);
 
-    ComInfo *comInfo = nullptr;
+    ComInfoPointer comInfo;
     CyclicPlan readVarList;
     QList<PlcVar> writeVarList;
     QList<PlcVar> onceReadVarList;
     QList<SendFrame> sendFrameList;
-    NotifyCallback notifyCallback = nullptr;
+    // Replaced from any thread, called on the communication thread.
+    std::atomic<NotifyCallback> notifyCallback{nullptr};
     QMutex listMutex;
     QMutex imageMutex;
     PlcVar resultVar;
@@ -83,6 +88,10 @@ private:
     int readProgress = 0;
     // The plan's generation when its block in flight was started.
     quint32 planInFlight = 0;
+    // The frame in flight is an attach built since the last SetComInfo: only
+    // its reply opens the link. SetComInfo clears it, so that a re-attach it
+    // asks for is never taken as done by an attach sent before it.
+    bool attachInFlight = false;
     // Written on the communication thread, read unlocked on host threads.
     std::atomic<bool> lastFailed{false};
     RegisterImage registerImage;

@@ -85,3 +85,42 @@ TEST(PlanSwap, TheBlockInFlightIsReportedAsItselfAndTheNewPlanKeepsItsOrder)
         host.runGood();
     }
 }
+
+TEST(Reattach, AskedForWhileAFrameIsInFlightIsNeverLost)
+{
+    // SetComInfo asks for an attach; an attach reply to a frame built before
+    // that call must not count as the attach it asked for.
+    struct Case {
+        const char *what;
+        bool attachOnTheWire;
+        bool otherRecord;
+    };
+    const Case cases[] = {
+        {"attach on the wire, the same record again", true, false},
+        {"attach on the wire, another record", true, true},
+        {"a read on the wire, its reply looks like an attach reply", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHost host;
+        if (!c.attachOnTheWire) {
+            host.attach();
+            PlcVar r = hostRequest(MemR, "1", 1);
+            AddListOnceReadVar(&r, 1);
+        }
+        SendFrame *f = host.frame();
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(TestHost::isAttachFrame(*f), c.attachOnTheWire);
+        ComInfo other = host.info;
+        ComInfo &record = c.otherRecord ? other : host.info;
+        ASSERT_EQ(SetComInfo(&record), &record);
+        EXPECT_EQ(host.reply(TestHost::attachReply())->result, 1);
+        EXPECT_EQ(record.needAttach, 1);
+        f = host.frame();
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(TestHost::isAttachFrame(*f));
+        EXPECT_EQ(host.reply(TestHost::attachReply())->result, 1);
+        EXPECT_EQ(record.needAttach, 0);
+        host.runGood();
+    }
+}
