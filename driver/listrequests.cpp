@@ -19,7 +19,8 @@ int Vantrel::addListReadVar(const PlcVar *request)
     // Before SetComInfo no link exists to poll on: refuse, as every export does.
     if (!comInfo || !request)
         return readVarList.size();
-    readVarList.append(*request);
+    if (readVarList.size() < kPlanCapacity)
+        readVarList.append(*request);
     return readVarList.size();
 }
 
@@ -84,8 +85,7 @@ int Vantrel::addListOnceReadVar(PlcVar *request, int direct)
         return onceReadVarList.size(); // the host's record stays as it is
     if (direct == 1) {
         QMutexLocker lock(&listMutex);
-        onceReadVarList.append(*request);
-        return onceReadVarList.size();
+        return queueDirectOnceRead(onceReadVarList, *request);
     }
     const int index = addressIndex(request->text2);
     if (index < 0)

@@ -9,6 +9,11 @@
 
 #include <QtCore/QList>
 
+// AddListReadVar appends while the plan holds fewer entries than this: more
+// than the largest plan ReCreatReadVarList builds (every element of every
+// area at blockSize 1 is 57640 blocks).
+constexpr int kPlanCapacity = 65536;
+
 class CyclicPlan {
 public:
     int size() const { return entries.size(); }
