@@ -6,6 +6,8 @@
 #ifndef SNPX_DRIVER_CALLBACKSCOPE_H
 #define SNPX_DRIVER_CALLBACKSCOPE_H
 
+#include <QtCore/qnamespace.h>
+
 class CallbackScope {
 public:
     CallbackScope();
@@ -17,7 +19,7 @@ public:
     static bool isActive();
 
 private:
-    bool outer;
+    Qt::HANDLE outer;
 };
 
 #endif
