@@ -75,11 +75,12 @@ void withinTime(void (*body)())
 {
     std::packaged_task<void()> task(body);
     std::future<void> done = task.get_future();
-    std::thread(std::move(task)).detach();
+    std::thread worker(std::move(task));
     if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
         std::fprintf(stderr, "a call from inside the callback never returned\n");
         std::abort();
     }
+    worker.join(); // its thread-local state goes before the process ends
     done.get();
 }
 
