@@ -2,6 +2,7 @@
 #include "vantrel.h"
 
 #include "addresstext.h"
+#include "callbackscope.h"
 #include "requestqueue.h"
 #include "xmessage.h"
 
@@ -49,7 +50,8 @@ int Vantrel::setRegisterData(const QString &text, int memType, const QString &ad
         writeThrough(write);
         return 1;
     }
-    if (!isKnownMemType(memType) || count < 1)
+    // Queuing takes listMutex, which a thread inside the callback holds already.
+    if (!isKnownMemType(memType) || count < 1 || CallbackScope::isActive())
         return 0;
 
     // Pieces past the end of the area could not land anywhere: the range is
