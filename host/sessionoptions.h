@@ -16,6 +16,9 @@ struct LineOptions {
     quint16 port = 0;
     LineSettings settings;    // speed and character format of a serial line
     bool exactTimeout = false; // the reply timeout was given by hand: no network margin on top
+    // Bytes come at once, not at the line's speed (an unpaced simulator, a benchmark): a reply
+    // is then not checked against the request's time on the wire, nor waited on for extra bytes.
+    bool unpaced = false;
 };
 
 struct SessionOptions {
@@ -23,6 +26,9 @@ struct SessionOptions {
     int blockSize = 32;
     int retryLimit = 2;
     int replyTimeoutMs = 0;    // 0: from the line's speed (replyTimeoutMs() in replytimeout.h)
+    // The quiet the line must keep after an exchange without a good reply (and at the
+    // start) before the next request goes out; 0: the reply timeout.
+    int lateReplyWindowMs = 0;
     int intervalMs = 0;        // period of a read cycle; also the pause when idle
     // The cycle stops by itself after this many read cycles (right away without a read
     // plan), once every write has ended; 0: never.
