@@ -132,6 +132,8 @@ QStringList formatFigures(const SessionStats &s, const LineSettings &line)
         QString stale = QStringLiteral("late replies     %1 discarded (%2 began before their request had left), "
                                        "%3 replies with extra bytes")
                             .arg(s.lateReplies).arg(s.earlyReplies).arg(s.extraReplies);
+        if (s.earlyReplies > 0)
+            stale += QStringLiteral(" (is --baud the line's speed? --unpaced for an unpaced line)");
         stale += QStringLiteral("; %1 quiet waits, %2 s").arg(s.quietWaits).arg(s.quietWaitMs / 1000.0, 0, 'f', 2);
         if (s.babblingWaits > 0)
             stale += QStringLiteral(", %1 ended with the line still babbling").arg(s.babblingWaits);
