@@ -34,6 +34,15 @@ QString resultMeaning(int code)
     return QString();
 }
 
+// "late reply discarded" with the bytes it kept and why they were stale.
+QString staleLine(double ms, const QByteArray &kept, qint64 count, const QString &why)
+{
+    QString note = QStringLiteral("%1 bytes %2").arg(count).arg(why);
+    if (count > kept.size())
+        note += QStringLiteral(", the first %1 shown").arg(kept.size());
+    return traceLine(ms, '<', QStringLiteral("late reply discarded"), kept, note);
+}
+
 } // namespace
 
 QString outcomeNote(const ExchangeRecord &record)
@@ -87,8 +96,21 @@ QStringList ExchangeTrace::lines(const ExchangeRecord &record)
     } else {
         context.request = DecodedFrame();   // nothing answered it
     }
-    return {traceLine(record.sendStartMs, '>', sendLabel, record.sent, sendNote),
-            traceLine(record.replyEndMs, '<', replyLabel, record.received, outcomeNote(record))};
+    QStringList out;
+    if (record.discarded > 0) {
+        QString why = record.quietWaitMs >= 0
+            ? QStringLiteral("before the request, in a quiet wait of %1 ms").arg(record.quietWaitMs, 0, 'f', 1)
+            : QStringLiteral("before the request");
+        if (record.babbling)
+            why += QStringLiteral(" that ended with the line still babbling");
+        out << staleLine(record.sendStartMs, record.discardedBytes, record.discarded, why);
+    }
+    out << traceLine(record.sendStartMs, '>', sendLabel, record.sent, sendNote)
+        << traceLine(record.replyEndMs, '<', replyLabel, record.received, outcomeNote(record));
+    if (!record.early.isEmpty())
+        out << staleLine(record.replyEndMs, record.early, record.early.size(),
+                         QStringLiteral("that began before the request had left the wire"));
+    return out;
 }
 
 void ExchangeTrace::print(const ExchangeRecord &record)

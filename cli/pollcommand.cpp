@@ -5,6 +5,7 @@
 #include "embeddedsim.h"
 #include "exchangetrace.h"
 #include "hostsession.h"
+#include "linediscipline.h"
 #include "linkstatus.h"
 #include "networkoptions.h"
 #include "pollcycle.h"
@@ -53,10 +54,12 @@ bool startSimulator(PollRequest *request, std::unique_ptr<EmbeddedSimulator> *si
 {
     if (!request->simulate)
         return true;
-    // Replies at the line's pace make the cycle figures meaningful; a
-    // delayed reply comes well after the host has given up waiting.
-    *sim = std::make_unique<EmbeddedSimulator>(request->sim, request->session.line.settings,
-                                               2 * longestReplyTimeoutMs(request->session) + 100);
+    // Replies at the line's pace make the cycle figures meaningful. A delayed
+    // reply comes after the host has given up waiting, within the late-reply
+    // window that follows: the late PLC the host's discipline is built for.
+    const int timeoutMs = shortestReplyTimeoutMs(request->session);
+    const int delayMs = timeoutMs + lateReplyWindowMs(request->session, timeoutMs) / 2;
+    *sim = std::make_unique<EmbeddedSimulator>(request->sim, request->session.line.settings, delayMs);
     (*sim)->setPaced(request->simPaced);
     if ((*sim)->start(&request->session.line.device, error))
         return true;

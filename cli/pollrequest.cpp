@@ -46,6 +46,8 @@ bool readLineChoice(const QCommandLineParser &parser, PollRequest *request, QStr
         *error = QStringLiteral("--no-pacing applies only to the simulator");
         return false;
     }
+    // Its replies then come at once: the line is not paced.
+    request->session.line.unpaced = !request->simPaced;
     return true;
 }
 

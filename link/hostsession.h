@@ -108,6 +108,11 @@ private:
     bool openLine(Line &line);
     bool serveNext(Line &line);
     ExchangeRecord exchange(Line &line, SendFrame *frame);
+    // Before a request: stale bytes out, and a quiet wait when one is due.
+    void quietenLine(Line &line, int timeoutMs, ExchangeRecord *record);
+    // After a reply: one that began too early is stale; one of the expected length
+    // takes the bytes that follow it within the end-of-reply gap.
+    void checkReplyTiming(Line &line, ExchangeRecord *record);
     void observe(const ExchangeRecord &record);
     void noteCycleProgress(const ExchangeRecord &record);
     void completeCycle();
@@ -137,6 +142,8 @@ private:
     QElapsedTimer clock;
     double cycleStartMs = 0;
     quint64 cycleStartBytes = 0;
+    int quietDueMs = 0;                // the quiet wait the next request needs, 0 none
+    bool restartCycleClock = false;    // the first quiet wait does not count in a cycle
 
     mutable QMutex mutex;              // guards everything below
     mutable QWaitCondition changed;

@@ -11,6 +11,9 @@ struct SessionOptions {
     int blockSize = 32;
     int retryLimit = 2;
     int replyTimeoutMs = 0;    // 0: from the line's speed (replyTimeoutMs() in replytimeout.h)
+    // The quiet the line must keep after an exchange without a good reply (and at the
+    // start) before the next request goes out; 0: the reply timeout.
+    int lateReplyWindowMs = 0;
     int intervalMs = 0;        // period of a read cycle; also the pause when idle
     // The cycle stops by itself after this many read cycles (right away without a read
     // plan), once every write has ended; 0: never.

@@ -26,7 +26,16 @@ struct SessionStats {
     quint64 streak = 0;
     quint64 bytesSent = 0;
     quint64 bytesReceived = 0;
-    quint64 bytesDiscarded = 0;  // late or surplus bytes dropped before a transmit
+    quint64 bytesDiscarded = 0;  // late or surplus bytes dropped before a transmit, and early replies
+    quint64 lateReplies = 0;     // exchanges with stale bytes before them, or a reply that began too early
+    quint64 earlyReplies = 0;    // of those: replies that began before their request had left the wire
+    quint64 extraReplies = 0;    // replies with bytes beyond their expected length
+    quint64 quietWaits = 0;      // waits for a quiet line before a request
+    double quietWaitMs = 0;      // their time
+    quint64 babblingWaits = 0;   // of those: the line never went quiet within the limit
+    // Completed cycles that took less time than their bytes take on the wire: a reply
+    // was taken that did not answer its request. Counted on paced lines only.
+    quint64 fastCycles = 0;
     quint64 notifications = 0;
     quint64 readCycles = 0;      // every block of the read plan answered once more
     double cycleMsTotal = 0;     // achieved time of the completed cycles
@@ -42,6 +51,7 @@ struct SessionStats {
     quint64 attachCount(ExchangeOutcome o) const { return attachOutcomes[static_cast<int>(o)]; }
     // Exchanges handed to the driver (all but those abandoned at the stop) without a good reply.
     quint64 withoutGoodReply() const { return exchanges - abandoned - goodReplies; }
+    double attachesPerSecond() const { return elapsedMs > 0 ? 1000.0 * attachAttempts / elapsedMs : 0.0; }
 };
 
 // Counts one exchange into the figures (all but the cycle times).

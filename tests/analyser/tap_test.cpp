@@ -122,7 +122,9 @@ QJsonObject figuresOf(const QList<QJsonObject> &objects)
 
 QStringList pollArgs(const QString &port, const QStringList &more)
 {
-    return QStringList{QStringLiteral("poll"), QStringLiteral("--port"), port, QStringLiteral("--json"), QStringLiteral("--trace")} + more;
+    // The simulators here reply at once.
+    return QStringList{QStringLiteral("poll"), QStringLiteral("--port"), port, QStringLiteral("--unpaced"), QStringLiteral("--json"),
+                       QStringLiteral("--trace")} + more;
 }
 
 // A loopback port that nothing listens on (one the system just gave out and took back).

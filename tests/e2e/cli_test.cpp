@@ -111,7 +111,7 @@ TEST(Tool, PollsAndWritesARealLine)
     line.plc.memory().setWord(MemR, 0, 0xFFFF);
     line.plc.memory().setWord(MemR, 3, 4321);
     line.plc.memory().setBit(MemI, 2, true);
-    const ToolRun run = runTool({QStringLiteral("poll"), QStringLiteral("--port"), line.slave, QStringLiteral("--json"),
+    const ToolRun run = runTool({QStringLiteral("poll"), QStringLiteral("--port"), line.slave, QStringLiteral("--unpaced"), QStringLiteral("--json"),
                                  QStringLiteral("--cycles"), QStringLiteral("2"), QStringLiteral("--parity"),
                                  QStringLiteral("none"), QStringLiteral("--baud"), QStringLiteral("9600"),
                                  QStringLiteral("--read"), QStringLiteral("%R1:4"), QStringLiteral("--read"),

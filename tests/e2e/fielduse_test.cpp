@@ -23,7 +23,8 @@ namespace {
 
 QStringList pollOn(const QString &port, std::initializer_list<const char *> more)
 {
-    return QStringList{QStringLiteral("poll"), QStringLiteral("--port"), port} + toolArgs(more);
+    // The test lines' simulators reply at once.
+    return QStringList{QStringLiteral("poll"), QStringLiteral("--port"), port, QStringLiteral("--unpaced")} + toolArgs(more);
 }
 
 int countOf(const QByteArray &text, const QByteArray &what)
@@ -56,7 +57,7 @@ TEST(PromptStop, SignalCutsALongReplyWaitShort)
     for (const int signal : {SIGINT, SIGTERM}) {
         DeadLine line;
         bool sent = false;
-        const ToolRun run = runTool(pollOn(line.slave, {"--timeout", "600000", "--write", "%Q3=1"}),
+        const ToolRun run = runTool(pollOn(line.slave, {"--timeout", "600000", "--late-reply-window", "100", "--write", "%Q3=1"}),
                                     [&sent, &line, signal](pid_t pid, const QByteArray &) {
                                         // Once the attach is on the line, the host waits for its reply.
                                         int waiting = 0;

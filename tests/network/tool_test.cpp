@@ -186,7 +186,7 @@ TEST_P(ServerGoneMidRun, EndsThePollWithStatusOne)
     Ser2net ser2net(GetParam().mode, plc.slave);
     ASSERT_TRUE(ser2net.running()) << ser2net.failure().toStdString();
     const ToolRun run = pollUntilBroken({QStringLiteral("poll"), QLatin1String(GetParam().option), ser2net.address(),
-                                         QStringLiteral("--read"), QStringLiteral("%R1:4")},
+                                         QStringLiteral("--unpaced"), QStringLiteral("--read"), QStringLiteral("%R1:4")},
                                         [&] { ser2net.kill(); });
     expectLineFailure(run, "closed the connection", GetParam().name);
 }
