@@ -66,7 +66,7 @@ int Vantrel::addListWriteVar(const PlcVar *request, int force)
     // Without a link nothing tells how the write would be framed.
     if (!comInfo || !request)
         return writeVarList.size();
-    return queueWriteLocked(*request, force == 1);
+    return queueWriteLocked(*request, force == ForceAppend);
 }
 
 int Vantrel::queueWriteLocked(const PlcVar &request, bool force)
@@ -83,7 +83,7 @@ int Vantrel::addListOnceReadVar(PlcVar *request, int direct)
         return 0;
     if (CallbackScope::isActive())
         return onceReadVarList.size(); // the host's record stays as it is
-    if (direct == 1) {
+    if (direct == DirectAppend) {
         QMutexLocker lock(&listMutex);
         return queueDirectOnceRead(onceReadVarList, *request);
     }

@@ -35,7 +35,7 @@ int Vantrel::setRegisterData(const QString &text, int memType, const QString &ad
     PlcVar write;
     write.hostId0 = hostId0;
     write.hostId1 = hostId1;
-    write.direction = 1;
+    write.direction = DirectionWrite;
     write.framingFlag = comInfo->sumFraming;
     write.deviceNo = comInfo->localDevice;
     write.text1 = text;
@@ -43,7 +43,7 @@ int Vantrel::setRegisterData(const QString &text, int memType, const QString &ad
     write.memType = memType;
     write.station = comInfo->multiStation != 0 ? station : comInfo->defaultStation;
 
-    if (comInfo->writeMode != 2) {
+    if (comInfo->writeMode != WriteModeQueue) {
         write.address = index;
         write.count = count;
         write.data = *values;

@@ -418,7 +418,7 @@ void HostSession::observe(const ExchangeRecord &record)
 void HostSession::noteCycleProgress(const ExchangeRecord &record)
 {
     const int blocks = planBlocks;
-    if (blocks <= 0 || record.attach || record.outcome != ExchangeOutcome::Good || record.var.direction != 0)
+    if (blocks <= 0 || record.attach || record.outcome != ExchangeOutcome::Good || record.var.direction != DirectionRead)
         return;
     blocksAnswered.insert({record.var.memType, record.var.address, record.var.count});
     if (blocksAnswered.size() < blocks)

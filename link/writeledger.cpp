@@ -76,7 +76,7 @@ WriteEntry *WriteLedger::byTag(int tag)
 
 void WriteLedger::note(const ExchangeRecord &record)
 {
-    WriteEntry *own = record.var.direction == 1 ? byTag(record.var.hostId1) : nullptr;
+    WriteEntry *own = record.var.direction == DirectionWrite ? byTag(record.var.hostId1) : nullptr;
     if (record.outcome == ExchangeOutcome::Abandoned) {
         if (own)
             own->inFlight = true;

@@ -13,8 +13,8 @@ ReplyVerdict validateReply(const SendFrame &frame, const QByteArray &reply, int 
     if (bcc != quint8(reply[length - 1]))
         return ReplyBad;
     switch (frame.var.direction) {
-    case 0: return ReplyReadGood;
-    case 1: return ReplyWriteGood;
+    case DirectionRead: return ReplyReadGood;
+    case DirectionWrite: return ReplyWriteGood;
     default: return ReplyBad;
     }
 }
