@@ -62,6 +62,7 @@ public:
         watermarkUs = timeUs;
     }
     // Shows what is left and the figures; returns the bytes the view had to drop.
+    // captureWritten() tells afterwards whether the capture file took every frame.
     qint64 finish()
     {
         {
@@ -73,6 +74,7 @@ public:
             worker.join();
         return droppedBytes;
     }
+    bool captureWritten() const { return written; }
 
 private:
     struct Chunk { Stream stream; QByteArray bytes; qint64 timeUs; };
@@ -94,7 +96,7 @@ private:
             for (const Chunk &c : batch)
                 analysis->feed(c.stream, c.bytes, c.timeUs);
             if (finished) {
-                analysis->finish();
+                written = analysis->finish();
                 return;
             }
             analysis->idle(watermark, silence);
@@ -110,6 +112,7 @@ private:
     qint64 droppedBytes = 0;
     qint64 watermarkUs = 0;
     bool done = false;
+    bool written = true;       // worker thread until joined
     std::thread worker;
 };
 
@@ -175,5 +178,6 @@ int watchLines(const WatchPlan &plan, FrameAnalysis *analysis, const QString &co
     const qint64 dropped = feed.finish();
     if (dropped > 0)
         report(command, QStringLiteral("the output fell behind: %1 bytes of the line were passed on but not shown").arg(dropped));
-    return status;
+    // The write error itself was reported when it happened.
+    return feed.captureWritten() ? status : 1;
 }

@@ -73,7 +73,7 @@ int watch(const AnalysisRequest &request, Line *panel, Line *plc, const QString 
 {
     std::unique_ptr<FrameAnalysis> analysis;
     QString error;
-    if (!startAnalysis(request, QDateTime::currentMSecsSinceEpoch() * 1000, &analysis, &error))
+    if (!startAnalysis(request, command, QDateTime::currentMSecsSinceEpoch() * 1000, &analysis, &error))
         return reportBadInput(command, error);
     WatchPlan plan;
     plan.panel = panel;
