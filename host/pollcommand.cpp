@@ -221,11 +221,8 @@ int pollLine(const QCommandLineParser &parser)
     if (request.session.trace)
         session.setExchangeObserver([&trace](const ExchangeRecord &record) { trace.print(record); });
     installSignalHandlers();
-    if (!session.start(&error)) {
-        if (request.session.line.kind != LineOptions::Kind::SerialPort)
-            return reportLineFailure(command, error);
-        return reportBadInput(command, error);
-    }
+    if (!session.start(&error))
+        return reportOpenFailure(command, request.session.line, error);
     // The session stops by itself after --cycles; a signal or --seconds stops it sooner.
     session.stop(screen.run());
     if (sim)

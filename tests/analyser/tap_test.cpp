@@ -448,6 +448,25 @@ TEST(Sniff, APortAnotherProgramHoldsIsSaidToBeInUse)
     ::close(master);
 }
 
+TEST(TapTool, ARefusedConnectionIsAFailedLineAsInPoll)
+{
+    const QString closed = QStringLiteral("127.0.0.1:") + QString::number(closedPort());
+    const QList<QStringList> cases = {
+        {QStringLiteral("poll"), QStringLiteral("--tcp"), closed, QStringLiteral("--once")},
+        {QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), QStringLiteral("tcp:") + closed},
+        {QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), QStringLiteral("rfc2217:") + closed},
+        {QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("tcp:") + closed},
+        {QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("rfc2217:") + closed},
+    };
+    for (const QStringList &arguments : cases) {
+        const ToolRun run = runTool(arguments);
+        EXPECT_EQ(run.exitCode, 1) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(lines(run.err).size(), 1) << run.err.constData();
+        EXPECT_TRUE(run.err.contains("refused")) << run.err.constData();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
+    }
+}
+
 TEST(TapTool, BadInputGivesOneLineAndStatusTwo)
 {
     const QList<QStringList> cases = {
@@ -464,8 +483,6 @@ TEST(TapTool, BadInputGivesOneLineAndStatusTwo)
         {QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), QStringLiteral("tcp:127.0.0.1")},
         {QStringLiteral("tap"), QStringLiteral("--panel"), QStringLiteral("rfc2217:127.0.0.1:0"), QStringLiteral("--plc"), QStringLiteral("/dev/null")},
         {QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("tcp:")},
-        {QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), QStringLiteral("tcp:127.0.0.1:") + QString::number(closedPort())},
-        {QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("rfc2217:127.0.0.1:") + QString::number(closedPort())},
     };
     expectBadInput(cases);
     const ToolRun top = runTool({QStringLiteral("--help")});
