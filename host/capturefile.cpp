@@ -1,5 +1,7 @@
 #include "capturefile.h"
 
+#include "streamflush.h"
+
 #include <QtCore/QFile>
 
 #include <pcap/pcap.h>
@@ -126,16 +128,16 @@ bool CaptureWriter::write(const WatchedFrame &frame)
     header.len = static_cast<bpf_u_int32>(length);
     pcap_dump(reinterpret_cast<u_char *>(dumper), &header, reinterpret_cast<const u_char *>(record.constData()));
     // A watch ends by a signal: what was seen must be on disk.
-    if (pcap_dump_flush(dumper) != 0 || std::ferror(pcap_dump_file(dumper)))
-        return fail(systemError());
-    return true;
+    const QString why = flushFailure(pcap_dump_file(dumper));
+    return why.isEmpty() || fail(why);
 }
 
 bool CaptureWriter::close()
 {
     if (dumper) {
-        if (failure.isEmpty() && pcap_dump_flush(dumper) != 0)
-            fail(systemError());
+        const QString why = failure.isEmpty() ? flushFailure(pcap_dump_file(dumper)) : QString();
+        if (!why.isEmpty())
+            fail(why);
         pcap_dump_close(dumper);
         dumper = nullptr;
     }

@@ -37,6 +37,12 @@ void countExchange(SessionStats *s, const ExchangeRecord &record)
     s->roundTrips.add(record);
     if (record.attach)
         ++s->attachAttempts;
+    if (record.attach)
+        ++s->attachesWithoutData;
+    else if (isGoodResult(record.result))
+        s->attachesWithoutData = s->giveUpsWithoutData = 0;
+    if (isGiveUpResult(record.result))
+        ++s->giveUpsWithoutData;
     if (isGoodResult(record.result)) {
         ++s->goodReplies;
         if (record.attach)
