@@ -5,6 +5,7 @@
 #include "toolchecks.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
 #include <QtCore/QSysInfo>
 #include <QtCore/QtEndian>
 #include <QtCore/QTemporaryDir>
@@ -245,4 +246,61 @@ TEST(Tshark, ShowsTheSameAreasAddressesAndCountsAsTheDecoder)
         EXPECT_EQ(shown, expected) << poll.join(QLatin1Char(' ')).toStdString();
         EXPECT_GE(shown.size(), 8);
     }
+}
+
+// The analyser's bad checks and wrong lengths and tshark's expert items are one rule: a frame
+// whose start byte or check is wrong, judged only when its length is right (as the driver does).
+TEST(Tshark, CountsBadChecksAndWrongLengthsAsTheAnalyserDoes)
+{
+    const QString tshark = QStringLiteral(SNPX_TSHARK_PATH);
+    if (tshark.isEmpty())
+        GTEST_SKIP() << "tshark is not installed (scripts/setup installs it)";
+    QTemporaryDir dir;
+    const QByteArray read = "1B 58 00 00 00 00 00 00 00 00 01 08 00 00 02 00 00 00 17 00 00 00 00 DD";
+    const QByteArray trace =
+        "0.000 > " + read + "\n0.010 < 1B 52 00 00 00 00 00 00 00 01 00 02 00 17 00 00 00 00 29\n"   // good
+        "0.020 > " + read + "\n0.030 < 1B 52 00 00 00 00 00 00 00 01 00 02 00 17 00 00 00 00 00\n"   // bad check
+        "0.040 > " + read + "\n0.050 < 13 52 00 00 00 00 00 00 00 01 00 02 00 17 00 00 00 00 29\n"   // bad start
+        "0.060 > " + read + "\n0.070 < 13 52 00 00 00 00 00 00 00 01 00 02 00 17 00 00 00 00 00\n"   // both
+        "0.080 > " + read + "\n0.090 < 1B 52 00 00 00 00\n"                                          // cut short
+        "0.100 > " + read + "\n0.110 < 1B 52 00 00 00 00 00 00 00 01 00 02 00 17 00 00 00 00 29 44\n" // one byte more
+        "0.120 > 1B 58 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 17 00 00 00 00 79\n"
+        "0.130 < 1B 52 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 17 00 00 00 00 00\n";      // attach refused
+    const QString tracePath = dir.filePath(QStringLiteral("faults.txt"));
+    const QString capture = dir.filePath(QStringLiteral("faults.pcap"));
+    {
+        QFile file(tracePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(trace);
+    }
+    const ToolRun decoded = runTool({QStringLiteral("decode"), tracePath, QStringLiteral("--json"), QStringLiteral("--pcap"), capture});
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err.constData();
+    QStringList expected;
+    QJsonObject figures;
+    for (const QJsonObject &o : jsonLines(decoded.out)) {
+        if (o.contains(QStringLiteral("figures"))) {
+            figures = o.value(QStringLiteral("figures")).toObject();
+            continue;
+        }
+        const QJsonArray problems = o.value(QStringLiteral("problems")).toArray();
+        const bool bad = problems.contains(QStringLiteral("bad-check")) || problems.contains(QStringLiteral("bad-start"));
+        expected << QStringLiteral("%1 %2").arg(bad).arg(problems.contains(QStringLiteral("wrong-length")));
+    }
+    const ToolRun shark = runProgram(tshark, {QStringLiteral("-X"), QStringLiteral("lua_script:" SNPX_DISSECTOR_PATH),
+                                              QStringLiteral("-r"), capture, QStringLiteral("-T"), QStringLiteral("fields"),
+                                              QStringLiteral("-e"), QStringLiteral("frame.number"), QStringLiteral("-e"),
+                                              QStringLiteral("_ws.expert.message")});
+    ASSERT_EQ(shark.exitCode, 0) << shark.err.constData();
+    QStringList shown;
+    int sharkBad = 0;
+    for (const QByteArray &line : lines(shark.out)) {
+        const bool bad = line.contains("Bad start byte") || line.contains("Bad block check");
+        sharkBad += bad;
+        shown << QStringLiteral("%1 %2").arg(bad).arg(line.contains("Wrong length"));
+    }
+    EXPECT_EQ(shown, expected);
+    // good, bad check, bad start, both; the cut-short reply and the refused attach are no bad check.
+    EXPECT_EQ(figures.value(QStringLiteral("badChecks")).toInt(), 3);
+    EXPECT_EQ(figures.value(QStringLiteral("wrongLengths")).toInt(), 1);
+    EXPECT_EQ(sharkBad, 3);
 }
