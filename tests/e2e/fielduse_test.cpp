@@ -164,7 +164,9 @@ TEST(WriteOutcomes, DroppedRepliesGiveUpAndPurge)
         options.seed = seed;
         options.faults.drop = 0.5;
         PtyPlc line(options);
+        // Half the replies lost: the run may need more tries to get going than --cycles allows by default.
         const ToolRun run = runTool(pollOn(line.slave, {"--retries", "0", "--timeout", "60", "--cycles", "1",
+                                                        "--attempts", "1000",
                                                         "--read", "%R1", "--write", "%Q3=1", "--write",
                                                         "%R5=0x1234", "--write", "%R6=0x0042"}));
         ASSERT_TRUE(run.finished);
