@@ -1,6 +1,7 @@
 #include "exchangetrace.h"
 
 #include "framebytes.h"
+#include "streamflush.h"
 
 #include <QtCore/QFile>
 
@@ -75,7 +76,14 @@ bool ExchangeTrace::open(const QString &path, QString *error)
     }
     out = file;
     ownsFile = true;
+    this->path = path;
     return true;
+}
+
+QString ExchangeTrace::writeError() const
+{
+    QMutexLocker lock(&mutex);
+    return failure;
 }
 
 QStringList ExchangeTrace::lines(const ExchangeRecord &record)
@@ -116,7 +124,11 @@ QStringList ExchangeTrace::lines(const ExchangeRecord &record)
 void ExchangeTrace::print(const ExchangeRecord &record)
 {
     QMutexLocker lock(&mutex);
+    if (!failure.isEmpty())
+        return;
     const QString text = lines(record).join(QLatin1Char('\n'));
     std::fprintf(out, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(out);
+    const QString why = flushFailure(out);
+    if (!why.isEmpty())
+        failure = QStringLiteral("cannot write the trace%1: %2").arg(path.isEmpty() ? QString() : QStringLiteral(" '%1'").arg(path), why);
 }

@@ -90,8 +90,8 @@ bool prepareSession(HostSession *session, const PollRequest &request, QString *e
 // The screen side of a run: the status line, then a table (or JSON line, or log row) per cycle.
 class PollScreen {
 public:
-    PollScreen(const PollRequest &r, const HostSession &s)
-        : request(r), session(s),
+    PollScreen(const PollRequest &r, const HostSession &s, const ExchangeTrace &t)
+        : request(r), session(s), trace(t),
           // A trace on the same terminal would be wiped: print each cycle below it instead.
           table(isatty(STDOUT_FILENO) == 1
                 && !(r.session.trace && r.session.traceFile.isEmpty() && isatty(STDERR_FILENO) == 1)),
@@ -101,7 +101,14 @@ public:
 
     bool openLog(QString *error)
     {
-        return request.logPath.isEmpty() || log.open(request.logPath, request.logFormat, error);
+        return request.logPath.isEmpty() || log.open(request.logPath, request.logFormat, request.logAppend, error);
+    }
+
+    // Why the log or the trace could not be written (a full disk); empty while they could.
+    QString writeError() const
+    {
+        const QString traceError = trace.writeError();
+        return traceError.isEmpty() ? log.writeError() : traceError;
     }
 
     // Until the session stops, a signal comes or --seconds pass; returns why the run ends.
@@ -110,7 +117,8 @@ public:
         QElapsedTimer clock;
         clock.start();
         for (;;) {
-            if (interrupted)
+            // A run whose record cannot be kept ends: it would go on losing it.
+            if (interrupted || !writeError().isEmpty())
                 return StopCause::Signal;
             if (request.seconds > 0 && clock.elapsed() >= request.seconds * 1000)
                 return StopCause::TimeLimit;
@@ -167,6 +175,7 @@ private:
 
     const PollRequest &request;
     const HostSession &session;
+    const ExchangeTrace &trace;
     TablePrinter table;
     StatusLine status;
     ValueLog log;
@@ -181,13 +190,13 @@ void printLines(std::FILE *out, const QStringList &lines)
 }
 
 // The writes' outcomes, the figures, then the exit status.
-int finish(const PollRequest &request, const HostSession &session)
+int finish(const PollRequest &request, const HostSession &session, const QString &writeError)
 {
     const WriteLedger writes = session.writes();
     printLines(stderr, writes.report());
     const SessionStats stats = session.stats();
     printLines(request.json ? stderr : stdout, formatFigures(stats, request.session.line.settings));
-    QString why = session.fatalError();
+    QString why = writeError.isEmpty() ? session.fatalError() : writeError;
     if (why.isEmpty() && stats.goodReplies == 0)
         why = QStringLiteral("no good reply came from the PLC");
     else if (why.isEmpty() && !writes.allDelivered())
@@ -218,23 +227,20 @@ int pollLine(const QCommandLineParser &parser)
     HostSession session(library.api(), request.session);
     if (!prepareSession(&session, request, &error))
         return reportBadInput(command, error);
-    PollScreen screen(request, session);
+    PollScreen screen(request, session, trace);
     if (!screen.openLog(&error))
         return reportBadInput(command, error);
     if (request.session.trace)
         session.setExchangeObserver([&trace](const ExchangeRecord &record) { trace.print(record); });
     installSignalHandlers();
-    if (!session.start(&error)) {
-        if (request.session.line.kind != LineOptions::Kind::SerialPort)
-            return reportLineFailure(command, error);
-        return reportBadInput(command, error);
-    }
+    if (!session.start(&error))
+        return reportOpenFailure(command, request.session.line, error);
     // The session stops by itself after --cycles; a signal or --seconds stops it sooner.
     session.stop(screen.run());
     if (sim)
         sim->stop();
     screen.finish();
-    return finish(request, session);
+    return finish(request, session, screen.writeError());
 }
 
 } // namespace

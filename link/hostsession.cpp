@@ -312,6 +312,8 @@ bool HostSession::serveNext(Line &line)
         }
         return pause(settings.intervalMs > 0 ? settings.intervalMs : idleSleepMs);
     }
+    if (attemptsSpent(isAttachFrame(*frame, settings.sumFraming)))
+        return false;
     const ExchangeRecord record = exchange(line, frame);
     observe(record);
     const QString lineError = line.fatalError();
@@ -433,6 +435,23 @@ void HostSession::noteCycleProgress(const ExchangeRecord &record)
         QMutexLocker lock(&mutex);
         cycleStartMs = nowMs();
     }
+}
+
+bool HostSession::attemptsSpent(bool attachDue)
+{
+    if (settings.attemptLimit <= 0)
+        return false;
+    QMutexLocker lock(&mutex);
+    // An attach starts an attempt: the limit is reached when one more would go out; a byte-sum
+    // link has no attach, and its attempt ends with the give-up.
+    const quint64 spent = settings.sumFraming ? figures.giveUpsWithoutData : attachDue ? figures.attachesWithoutData : 0;
+    if (spent < quint64(settings.attemptLimit))
+        return false;
+    fatal = QStringLiteral("no good reply in %1 attempts (%2); --attempts sets how many")
+                .arg(settings.attemptLimit)
+                .arg(settings.sumFraming ? QStringLiteral("requests given up") : QStringLiteral("attaches"));
+    enterStateLocked(SessionState::Failed);
+    return true;
 }
 
 void HostSession::completeCycle()

@@ -117,6 +117,8 @@ private:
     void noteCycleProgress(const ExchangeRecord &record);
     void completeCycle();
     void stopWhenDoneLocked();   // --cycles reached and every write ended; `mutex` held
+    // True, with the session failed, when the attempt limit is reached.
+    bool attemptsSpent(bool attachDue);
     bool pause(int ms);    // false when stop was requested meanwhile
     double nowMs() const;
     // Moves to `next` unless a stop is under way (only Stopped or Failed

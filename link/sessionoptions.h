@@ -18,6 +18,9 @@ struct SessionOptions {
     // The cycle stops by itself after this many read cycles (right away without a read
     // plan), once every write has ended; 0: never.
     quint64 maxCycles = 0;
+    // The run fails after this many attempts to get the link going without one good reply
+    // to a read or write: attaches, or on a byte-sum link requests given up; 0: never.
+    int attemptLimit = 0;
     bool sumFraming = false;
     int defaultStation = 1;
     int localDevice = 1;

@@ -43,8 +43,14 @@ void countExchange(SessionStats *s, const ExchangeRecord &record)
     s->lastOutcome = record.outcome;
     s->lastAttach = record.attach;
     s->roundTrips.add(record);
-    if (record.attach)
+    if (record.attach) {
         ++s->attachAttempts;
+        ++s->attachesWithoutData;
+    } else if (isGoodResult(record.result)) {
+        s->attachesWithoutData = s->giveUpsWithoutData = 0;
+    }
+    if (isGiveUpResult(record.result))
+        ++s->giveUpsWithoutData;
     if (isGoodResult(record.result)) {
         ++s->goodReplies;
         if (record.attach)

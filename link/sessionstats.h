@@ -16,6 +16,10 @@ struct SessionStats {
     quint64 retries = 0;         // result 0: the same frame goes out again
     quint64 attachAttempts = 0;  // attaches handed to the driver (not those abandoned at the stop)
     quint64 attaches = 0;        // attach replies accepted
+    // Since the last good reply to a read or write: the attaches sent and the requests given
+    // up (how often a link that does not answer has been tried).
+    quint64 attachesWithoutData = 0;
+    quint64 giveUpsWithoutData = 0;
     QMap<int, quint64> failures; // give-up codes, by code
     quint64 outcomes[exchangeOutcomeCount] = {};        // every exchange, by ExchangeOutcome
     quint64 attachOutcomes[exchangeOutcomeCount] = {};  // the attaches among them
