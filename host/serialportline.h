@@ -36,6 +36,7 @@ private:
     QString device;
     LineSettings settings;
     std::unique_ptr<QSerialPort> port;
+    QString babble;   // set when discarding found the port sending without pause
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <QtNetwork/QTcpSocket>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -109,6 +110,33 @@ void ScriptedServer::writeAll(int fd, const QByteArray &bytes)
         if (n <= 0)
             return;
         sent += int(n);
+    }
+}
+
+void ScriptedServer::flood(int fd, const QByteArray &pattern, int totalMs)
+{
+    QByteArray chunk;
+    while (chunk.size() < 64 * 1024)
+        chunk += pattern;
+    int at = 0;   // a short send leaves the rest of the chunk for the next: the pattern stays whole
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < totalMs) {
+        pollfd p = {fd, POLLIN | POLLOUT, 0};
+        if (poll(&p, 1, 100) < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return;
+        if (p.revents & POLLIN) {
+            char sink[512];
+            if (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) == 0)
+                return;
+        }
+        if (!(p.revents & POLLOUT))
+            continue;
+        const ssize_t n = ::send(fd, chunk.constData() + at, size_t(chunk.size() - at), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return;
+        if (n > 0)
+            at = (at + int(n)) % chunk.size();
     }
 }
 

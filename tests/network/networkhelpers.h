@@ -30,6 +30,9 @@ public:
     // Reads until `count` bytes came or timeoutMs passed.
     static QByteArray readCount(int fd, int count, int timeoutMs = 3000);
     static void writeAll(int fd, const QByteArray &bytes);
+    // Sends `pattern` over and over without pause until the client goes or
+    // totalMs pass; what the client sends meanwhile is read and dropped.
+    static void flood(int fd, const QByteArray &pattern, int totalMs = 10000);
 
 private:
     int listener = -1;
