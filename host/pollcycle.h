@@ -52,8 +52,10 @@ public:
 
     bool open(const QString &path, LogFormat format, QString *error);
     bool isOpen() const { return file != nullptr; }
+    // With `stale` (--reconnect) a "stale" column after "cycle" (0 or 1), or the JSON member.
     void write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,
-               const QVector<QVector<quint16>> &values, const DisplayFormat &display);
+               const QVector<QVector<quint16>> &values, const DisplayFormat &display,
+               std::optional<bool> stale = std::nullopt);
 
 private:
     std::FILE *file = nullptr;

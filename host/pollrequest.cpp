@@ -107,6 +107,7 @@ bool readLimits(const QCommandLineParser &parser, PollRequest *request, QString 
         return false;
     request->cycles = static_cast<quint64>(number);
     request->session.maxCycles = request->cycles;
+    request->session.reconnect = parser.isSet(QStringLiteral("reconnect"));
     return readNumber(parser, QStringLiteral("seconds"), 1, 31536000, &request->seconds, error)
         && readInt(parser, QStringLiteral("station"), 0, maxStation, &request->session.defaultStation, error);
 }
@@ -196,6 +197,9 @@ void addPollOptions(QCommandLineParser *parser)
     parser->addOption({QStringLiteral("seconds"),
                        QStringLiteral("Stop after this many seconds whatever is pending (default: no limit)."),
                        QStringLiteral("n")});
+    parser->addOption({QStringLiteral("reconnect"),
+                       QStringLiteral("Reopen a line that fails while polling, with a back-off, until it works "
+                                      "again; values are marked stale meanwhile.")});
     parser->addOption({QStringLiteral("trace"),
                        QStringLiteral("Show every frame (time, direction, what it is, hex, outcome) on stderr; "
                                       "the table is then printed, not redrawn.")});

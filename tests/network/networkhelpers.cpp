@@ -30,7 +30,7 @@ quint16 freeLoopbackPort()
     return probe.serverPort();
 }
 
-ScriptedServer::ScriptedServer(Script script)
+ScriptedServer::ScriptedServer(Script script, int clients)
 {
     listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in where{};
@@ -41,15 +41,22 @@ ScriptedServer::ScriptedServer(Script script)
         || getsockname(listener, reinterpret_cast<sockaddr *>(&where), &size) != 0)
         return;
     listenPort = ntohs(where.sin_port);
-    worker = std::thread([this, script] {
-        pollfd p = {listener, POLLIN, 0};
-        if (poll(&p, 1, 10000) <= 0)
-            return;
-        const int client = accept(listener, nullptr, nullptr);
-        if (client < 0)
-            return;
-        script(client);
-        ::close(client);
+    worker = std::thread([this, script, clients] {
+        for (int served = 0; served < clients && !stopping;) {
+            QElapsedTimer clock;
+            clock.start();
+            pollfd p = {listener, POLLIN, 0};
+            while (!stopping && clock.elapsed() < 10000 && poll(&p, 1, 50) == 0) {
+            }
+            if (!(p.revents & POLLIN))
+                return;
+            const int client = accept(listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            script(client);
+            ::close(client);
+            ++served;
+        }
     });
 }
 
@@ -61,6 +68,9 @@ void ScriptedServer::wait()
 
 ScriptedServer::~ScriptedServer()
 {
+    // A server of several clients waits for no more once the test is done.
+    if (listenPort != 0)
+        stopping = true;
     wait();
     if (listener >= 0)
         ::close(listener);
@@ -142,7 +152,7 @@ void ScriptedServer::flood(int fd, const QByteArray &pattern, int totalMs)
 
 Ser2net::Ser2net(Mode mode, const QString &device, const QString &lineSpec)
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("ser2net"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin")});
+    program = QStandardPaths::findExecutable(QStringLiteral("ser2net"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin")});
     if (program.isEmpty()) {
         why = QStringLiteral("ser2net is not installed (scripts/setup installs it)");
         return;
@@ -163,21 +173,33 @@ Ser2net::Ser2net(Mode mode, const QString &device, const QString &lineSpec)
                        .arg(QLatin1String(accepters[int(mode)])).arg(listenPort).arg(device, lineSpec)
                        .toUtf8());
         file.close();
-        process.setProcessChannelMode(QProcess::MergedChannels);
         // -n: in the foreground, as our child; -u: no lock files outside the test.
-        const QStringList arguments = {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-c"), config};
-        // Should the test itself die, the kernel kills ser2net too (setpriv is util-linux's).
-        const QString guard = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (guard.isEmpty())
-            process.start(program, arguments);
-        else
-            process.start(guard, QStringList{QStringLiteral("--pdeathsig"), QStringLiteral("KILL"), program} + arguments);
-        up = process.waitForStarted(startWaitMs) && waitUntilListening();
+        arguments = QStringList{QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-c"), config};
+        up = launch();
         if (!up) {
             why = QStringLiteral("ser2net did not come up on %1: %2").arg(address(), QString::fromLocal8Bit(process.readAll()));
             kill();
         }
     }
+}
+
+bool Ser2net::launch()
+{
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // Should the test itself die, the kernel kills ser2net too (setpriv is util-linux's).
+    const QString guard = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (guard.isEmpty())
+        process.start(program, arguments);
+    else
+        process.start(guard, QStringList{QStringLiteral("--pdeathsig"), QStringLiteral("KILL"), program} + arguments);
+    return process.waitForStarted(startWaitMs) && waitUntilListening();
+}
+
+bool Ser2net::restart()
+{
+    kill();
+    up = !program.isEmpty() && launch();
+    return up;
 }
 
 bool Ser2net::waitUntilListening()

@@ -256,8 +256,9 @@ TEST(NetworkLine, FloodingPeerFailsTheLine)
         QString error;
         const bool opened = line->open(&error);
         // A raw flood may come only after the open has looked; the set-up of RFC 2217 waits for it.
-        if (c.kind == Kind::Rfc2217)
+        if (c.kind == Kind::Rfc2217) {
             EXPECT_EQ(opened, c.afterSetUp) << c.name << ": " << error.toStdString();
+        }
         if (opened) {
             ASSERT_TRUE(line->transmit(hexBytes("00"), 500, &error)) << c.name << ": " << error.toStdString();
             EXPECT_LE(line->collect(4, 500).size(), 4 + replySurplusLimit) << c.name;
