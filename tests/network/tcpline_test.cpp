@@ -264,8 +264,12 @@ TEST(NetworkLine, FloodingPeerFailsTheLine)
             EXPECT_LE(line->collect(4, 500).size(), 4 + replySurplusLimit) << c.name;
             // A peer thread of a loaded machine may pause for longer than the
             // line's gap: each exchange discards again, as the session does.
-            for (int round = 0; round < 100 && line->fatalError().isEmpty(); ++round)
+            QElapsedTimer clock;
+            clock.start();
+            while (line->fatalError().isEmpty() && clock.elapsed() < 20000) {
+                EXPECT_LE(line->collect(4, 20).size(), 4 + replySurplusLimit) << c.name;
                 EXPECT_LE(line->discardInput(), 2 * 64 * 1024) << c.name;
+            }
             error = line->fatalError();
             EXPECT_FALSE(line->transmit(hexBytes("00"), 500, &error)) << c.name;
             EXPECT_TRUE(line->collect(4, 100).isEmpty()) << c.name;
