@@ -142,6 +142,8 @@ public:
 private:
     void update(quint64 cycles)
     {
+        const SessionStats s = session.stats();
+        noteOutage(s);
         if (cycles > shown && !request.reads.isEmpty()) {
             status.clear();
             showCycle(cycles);
@@ -150,7 +152,23 @@ private:
         }
     }
 
-    void showCycle(quint64 cycle)
+    // --reconnect: a line of its own when the line goes down and when it is
+    // back; while it is down, the last values once more, marked stale.
+    void noteOutage(const SessionStats &s)
+    {
+        if (s.outages > outagesShown) {
+            outagesShown = s.outages;
+            status.finish(QStringLiteral("line down: %1; reconnecting").arg(s.downReason));
+            if (shown > 0)
+                showCycle(shown, true);
+        }
+        if (!s.lineDown && s.outageMsTotal > outageMsSeen) {
+            status.finish(QStringLiteral("line up again after %1 s").arg((s.outageMsTotal - outageMsSeen) / 1000.0, 0, 'f', 2));
+            outageMsSeen = s.outageMsTotal;
+        }
+    }
+
+    void showCycle(quint64 cycle, bool stale = false)
     {
         shown = cycle;
         QVector<QVector<quint16>> values;
@@ -158,17 +176,21 @@ private:
             values.append(session.readValues(r));
         const SessionStats s = session.stats();
         const QString time = request.json || log.isOpen() ? wallClock() : QString();
-        log.write(cycle, s.lastCycleMs, time, request.reads, values, request.display);
+        const std::optional<bool> staleMark = request.session.reconnect ? std::optional<bool>(stale) : std::nullopt;
+        log.write(cycle, s.lastCycleMs, time, request.reads, values, request.display, staleMark);
         if (request.json) {
-            const QByteArray line = formatValueJson(cycle, s.lastCycleMs, request.reads, values, time);
+            const QByteArray line = formatValueJson(cycle, s.lastCycleMs, request.reads, values, time, staleMark);
             std::fprintf(stdout, "%s\n", line.constData());
             std::fflush(stdout);
             return;
         }
         QStringList lines;
-        lines << QStringLiteral("cycle %1   %2 ms (line %3 ms)   retries %4   give-ups %5")
-                     .arg(cycle).arg(s.lastCycleMs, 0, 'f', 1).arg(s.lastCycleLineMs, 0, 'f', 1)
-                     .arg(s.retries).arg(s.giveUps());
+        if (stale)
+            lines << QStringLiteral("cycle %1   STALE: the line is down, reconnecting").arg(cycle);
+        else
+            lines << QStringLiteral("cycle %1   %2 ms (line %3 ms)   retries %4   give-ups %5")
+                         .arg(cycle).arg(s.lastCycleMs, 0, 'f', 1).arg(s.lastCycleLineMs, 0, 'f', 1)
+                         .arg(s.retries).arg(s.giveUps());
         lines << formatValueTable(request.reads, values, request.display);
         table.show(lines);
     }
@@ -180,6 +202,8 @@ private:
     StatusLine status;
     ValueLog log;
     quint64 shown = 0;
+    quint64 outagesShown = 0;
+    double outageMsSeen = 0;   // the outages whose end was shown
 };
 
 void printLines(std::FILE *out, const QStringList &lines)

@@ -96,22 +96,26 @@ bool ValueLog::flushed()
 }
 
 bool ValueLog::write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,
-                     const QVector<QVector<quint16>> &values, const DisplayFormat &display)
+                     const QVector<QVector<quint16>> &values, const DisplayFormat &display, std::optional<bool> stale)
 {
     if (!file || !failure.isEmpty())
         return failure.isEmpty();
     if (kind == LogFormat::Json) {
-        std::fprintf(file, "%s\n", formatValueJson(cycle, cycleMs, ranges, values, time).constData());
+        std::fprintf(file, "%s\n", formatValueJson(cycle, cycleMs, ranges, values, time, stale).constData());
         return flushed();
     }
     if (!headerDone) {
         QStringList header{QStringLiteral("time"), QStringLiteral("cycle")};
+        if (stale)
+            header << QStringLiteral("stale");
         for (const AreaRange &r : ranges)
             header << valueNames(r, display);
         std::fprintf(file, "%s\n", header.join(QLatin1Char(',')).toLocal8Bit().constData());
         headerDone = true;
     }
     QStringList row{time, QString::number(cycle)};
+    if (stale)
+        row << QString::number(*stale ? 1 : 0);
     // One column per value: the table's "both" form would put two in one.
     DisplayFormat plain = display;
     if (plain.display == ValueDisplay::Both)

@@ -55,9 +55,11 @@ public:
     bool open(const QString &path, LogFormat format, bool append, QString *error);
     bool isOpen() const { return file != nullptr; }
     // One cycle, put on disk; false once writing has failed (a full disk): writeError() says
-    // why, and nothing more is written.
+    // why, and nothing more is written. With `stale` (--reconnect) a "stale" column after
+    // "cycle" (0 or 1), or the JSON member.
     bool write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,
-               const QVector<QVector<quint16>> &values, const DisplayFormat &display);
+               const QVector<QVector<quint16>> &values, const DisplayFormat &display,
+               std::optional<bool> stale = std::nullopt);
     QString writeError() const { return failure; }
 
 private:

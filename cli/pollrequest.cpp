@@ -117,6 +117,7 @@ bool readLimits(const QCommandLineParser &parser, PollRequest *request, QString 
     request->session.attemptLimit = request->cycles > 0 ? defaultAttempts : 0;
     if (!readInt(parser, QStringLiteral("attempts"), 1, 1000000, &request->session.attemptLimit, error))
         return false;
+    request->session.reconnect = parser.isSet(QStringLiteral("reconnect"));
     return readNumber(parser, QStringLiteral("seconds"), 1, 31536000, &request->seconds, error)
         && readInt(parser, QStringLiteral("station"), 0, maxStation, &request->session.defaultStation, error);
 }
@@ -235,6 +236,9 @@ void addPollOptions(QCommandLineParser *parser)
     parser->addOption({QStringLiteral("seconds"),
                        QStringLiteral("Stop after this many seconds whatever is pending (default: no limit)."),
                        QStringLiteral("n")});
+    parser->addOption({QStringLiteral("reconnect"),
+                       QStringLiteral("Reopen a line that fails while polling, with a back-off, until it works "
+                                      "again; values are marked stale meanwhile.")});
     parser->addOption({QStringLiteral("trace"),
                        QStringLiteral("Show every frame (time, direction, what it is, hex, outcome) on stderr; "
                                       "the table is then printed, not redrawn.")});

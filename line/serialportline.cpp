@@ -1,5 +1,6 @@
 #include "serialportline.h"
 
+#include "inputdrain.h"
 #include "linewaits.h"
 #include "replycollector.h"
 
@@ -47,6 +48,7 @@ bool SerialPortLine::open(QString *error)
 {
     close();
     hungUp = false;
+    babble.clear();
     port = std::make_unique<QSerialPort>();
     port->setPortName(device);
     if (!port->open(QIODevice::ReadWrite)) {
@@ -94,6 +96,8 @@ void SerialPortLine::close()
 
 QString SerialPortLine::fatalError() const
 {
+    if (!babble.isEmpty())
+        return babble;
     if (!port)
         return QStringLiteral("serial port is not open");
     if (port->error() == QSerialPort::ResourceError)
@@ -153,19 +157,21 @@ int SerialPortLine::discardInput()
     int waiting = 0;
     if (port->bytesAvailable() == 0 && ::ioctl(port->handle(), FIONREAD, &waiting) == 0 && waiting == 0)
         return 0;
-    QByteArray stale;
-    while (port->waitForReadyRead(0))
-        readAvailable(&stale);
-    readAvailable(&stale);
+    DrainSource source;
+    source.skip = [this] { return port->skip(port->bytesAvailable()); };
+    source.waitMore = [this](int ms) { return port->bytesAvailable() > 0 || waitReadable(ms); };
+    const DrainResult drained = drainInput(*this, source, endOfReplyGapMs(), discardLimitMs(settings));
     port->clear(QSerialPort::Input);
-    return stale.size();
+    if (drained.babbling && babble.isEmpty())
+        babble = babblingError(QStringLiteral("serial port '%1'").arg(device), drained);
+    return static_cast<int>(std::min<qint64>(drained.bytes, discardLimitBytes * 2));
 }
 
 bool SerialPortLine::transmit(const QByteArray &bytes, int budgetMs, QString *error)
 {
     const int timeoutMs = budgetMs + static_cast<int>(settings.transferMs(static_cast<quint64>(bytes.size()))) + writeMarginMs;
-    if (!port) {
-        *error = QStringLiteral("serial port is not open");
+    if (!port || !babble.isEmpty()) {
+        *error = fatalError();
         return false;
     }
     if (port->write(bytes) != bytes.size()) {

@@ -39,6 +39,7 @@ private:
     LineSettings settings;
     std::unique_ptr<QSerialPort> port;
     bool hungUp = false;
+    QString babble;   // set when discarding found the port sending without pause
 };
 
 #endif

@@ -48,6 +48,7 @@ QString stateName(SessionState state)
     case SessionState::Opening: return QStringLiteral("opening");
     case SessionState::Attaching: return QStringLiteral("attaching");
     case SessionState::Polling: return QStringLiteral("polling");
+    case SessionState::Reconnecting: return QStringLiteral("reconnecting");
     case SessionState::Stopping: return QStringLiteral("stopping");
     case SessionState::Stopped: return QStringLiteral("stopped");
     case SessionState::Failed: return QStringLiteral("failed");
@@ -267,7 +268,7 @@ void HostSession::run()
     line->close();
     figures.elapsedMs = nowMs();
     const bool attached = settings.sumFraming || (link && link->needAttach == 0);
-    upAtEnd = current != SessionState::Failed && attached && figures.goodReplies > 0;
+    upAtEnd = current != SessionState::Failed && attached && figures.goodReplies > 0 && !figures.lineDown;
     if (current != SessionState::Failed)
         current = SessionState::Stopped;
     changed.wakeAll();
@@ -318,6 +319,8 @@ bool HostSession::serveNext(Line &line)
     observe(record);
     const QString lineError = line.fatalError();
     if (!lineError.isEmpty()) {
+        if (settings.reconnect)
+            return reopenLine(line, lineError);
         fail(lineError);
         return false;
     }

@@ -33,12 +33,13 @@ enum class SessionState {
     Opening,     // the line is being opened
     Attaching,   // an attach is on its way or wanted
     Polling,     // requests and replies
+    Reconnecting, // the line failed while polling: it is being reopened (--reconnect)
     Stopping,    // asked to stop: the exchange in flight is abandoned
     Stopped,
     Failed,      // the line did not open, or failed for good
 };
 
-// "idle", "opening", "attaching", "polling", "stopping", "stopped", "failed".
+// "idle", "opening", "attaching", "polling", "reconnecting", "stopping", "stopped", "failed".
 QString stateName(SessionState state);
 
 // A read block answered in the current cycle, as the driver named it.
@@ -107,6 +108,9 @@ private:
     void run();
     bool openLine(Line &line);
     bool serveNext(Line &line);
+    // The line failed for `why`: closes it and opens it again with a back-off
+    // (hostsessionreopen.cpp). False when the run stopped first.
+    bool reopenLine(Line &line, const QString &why);
     ExchangeRecord exchange(Line &line, SendFrame *frame);
     // Before a request: stale bytes out, and a quiet wait when one is due.
     void quietenLine(Line &line, int timeoutMs, ExchangeRecord *record);

@@ -27,6 +27,9 @@ struct SessionOptions {
     int hostHandle = 1;
     bool trace = false;        // every frame through the trace sink
     QString traceFile;         // where the trace goes; empty: stderr
+    // A line that fails for good while polling is reopened, with a back-off
+    // (reopenDelayMs()), until it opens or the run stops. The first open must succeed.
+    bool reconnect = false;
 };
 
 #endif

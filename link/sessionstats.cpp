@@ -2,6 +2,8 @@
 
 #include "snpxdriver.h"
 
+#include <algorithm>
+
 
 quint64 SessionStats::giveUps() const
 {
@@ -105,6 +107,20 @@ QString describeResult(int code)
     return QStringLiteral("unknown result");
 }
 
+QString outageFigure(const SessionStats &s)
+{
+    if (s.outages == 0)
+        return QString();
+    QString text = QStringLiteral("%1, %2 s in all, longest %3 s, %4 reopen attempts")
+                       .arg(s.outages)
+                       .arg((s.outageMsTotal + (s.lineDown ? s.elapsedMs - s.downSinceMs : 0)) / 1000.0, 0, 'f', 2)
+                       .arg(std::max(s.outageMsLongest, s.lineDown ? s.elapsedMs - s.downSinceMs : 0) / 1000.0, 0, 'f', 2)
+                       .arg(s.reopenAttempts);
+    if (s.lineDown)
+        text += QStringLiteral(", down at the end");
+    return text;
+}
+
 QStringList formatFigures(const SessionStats &s, const LineSettings &line)
 {
     QStringList out;
@@ -145,6 +161,9 @@ QStringList formatFigures(const SessionStats &s, const LineSettings &line)
             stale += QStringLiteral(", %1 ended with the line still babbling").arg(s.babblingWaits);
         out << stale;
     }
+    const QString outages = outageFigure(s);
+    if (!outages.isEmpty())
+        out << QStringLiteral("outages          %1").arg(outages);
     out << QStringLiteral("read cycles      %1").arg(s.readCycles > 0 ? QString::number(s.readCycles) : QStringLiteral("none"));
     if (s.readCycles > 0) {
         const double n = static_cast<double>(s.readCycles);

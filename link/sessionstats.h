@@ -47,6 +47,15 @@ struct SessionStats {
     double lastCycleMs = 0;
     double lastCycleLineMs = 0;
     double elapsedMs = 0;
+    // --reconnect: the times the line failed and was reopened (or was still
+    // down at the end), and how long it was down.
+    quint64 outages = 0;
+    quint64 reopenAttempts = 0;
+    double outageMsTotal = 0;    // the outages that ended
+    double outageMsLongest = 0;
+    bool lineDown = false;       // an outage under way: the values are stale
+    double downSinceMs = 0;
+    QString downReason;          // why the line failed, then why the last reopen did not work
     RoundTrips roundTrips;       // answered exchanges, request out to reply in
 
     quint64 giveUps() const;     // requests given up after their retries
@@ -60,6 +69,9 @@ struct SessionStats {
 
 // Counts one exchange into the figures (all but the cycle times).
 void countExchange(SessionStats *stats, const ExchangeRecord &record);
+
+// "2, 5.31 s in all, longest 3.20 s, 7 reopen attempts" (", down at the end"); empty without outages.
+QString outageFigure(const SessionStats &stats);
 
 // One figure per line, for the end of `snpx poll`.
 QStringList formatFigures(const SessionStats &stats, const LineSettings &line);
