@@ -6,7 +6,7 @@
 // memory, and what one more link costs. The simulators run in their own
 // process: the CPU and memory are the links' alone.
 //
-//   linkbench --snpx PATH [--counts 1,8,32] [--seconds 5] [--baud 115200] [--ser2net 8]
+//   linkbench --snpx PATH [--counts 1,8,32] [--seconds 5] [--baud 115200] [--interval MS] [--ser2net 8]
 #include "snpx/link.h"
 
 #include <QtCore/QCommandLineParser>
@@ -165,7 +165,7 @@ struct Run {
 };
 
 // Opens a link per line, lets them settle, and measures a window of `seconds`.
-Run measure(const QVector<snpx::LineConfig> &lines, double seconds)
+Run measure(const QVector<snpx::LineConfig> &lines, double seconds, int intervalMs)
 {
     Run run;
     run.links = lines.size();
@@ -174,6 +174,7 @@ Run measure(const QVector<snpx::LineConfig> &lines, double seconds)
         auto link = std::make_unique<snpx::Link>();
         link->setLine(line);
         link->setVariables(screen);
+        link->setInterval(intervalMs);
         if (!link->open()) {
             std::fprintf(stderr, "linkbench: %s\n", qPrintable(link->errorString()));
             ++run.failed;
@@ -253,12 +254,15 @@ int main(int argc, char **argv)
                       QStringLiteral("5")});
     parser.addOption({QStringLiteral("baud"), QStringLiteral("Line speed (default 115200)."), QStringLiteral("n"),
                       QStringLiteral("115200")});
+    parser.addOption({QStringLiteral("interval"), QStringLiteral("Period of each link's read cycle (default 0: back to back)."),
+                      QStringLiteral("ms"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("ser2net"), QStringLiteral("Also this many links through ser2net (0: none)."),
                       QStringLiteral("n"), QStringLiteral("0")});
     parser.process(app);
     const QString snpx = parser.value(QStringLiteral("snpx"));
     const double seconds = parser.value(QStringLiteral("seconds")).toDouble();
     const int baud = parser.value(QStringLiteral("baud")).toInt();
+    const int intervalMs = parser.value(QStringLiteral("interval")).toInt();
     if (snpx.isEmpty() || seconds <= 0 || baud <= 0) {
         std::fprintf(stderr, "linkbench: --snpx PATH is needed; --seconds and --baud above 0\n");
         return 2;
@@ -269,9 +273,10 @@ int main(int argc, char **argv)
     std::sort(counts.begin(), counts.end());
 
     const double idleRss = residentMb();
-    std::printf("%d baud, %.0f s per count, each link polling %%R1:20 and %%M1:32 back to back; "
+    std::printf("%d baud, %.0f s per count, each link polling %%R1:20 and %%M1:32 %s; "
                 "the process without links: %.1f MB resident\n",
-                baud, seconds, idleRss);
+                baud, seconds,
+                intervalMs > 0 ? qPrintable(QStringLiteral("every %1 ms").arg(intervalMs)) : "back to back", idleRss);
     std::printf("%-8s %5s  %7s  %-23s  %5s  %7s  %8s  %8s  %-9s  %6s  %7s  %6s  %s\n", "line", "links", "alone",
                 "use min / mean / max", "worst", "cyc/s", "cpu/core", "per link", "user/sys", "rss MB", "exch/s",
                 "us/exch", "failed");
@@ -284,7 +289,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "linkbench: the simulator did not start\n");
             return 1;
         }
-        const Run alone = measure(ptyLines(one.ptys, baud), seconds);
+        const Run alone = measure(ptyLines(one.ptys, baud), seconds, intervalMs);
         aloneUse = alone.figures.value(0).lineUse;
     }
     QVector<Run> runs;
@@ -294,7 +299,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "linkbench: the simulator did not serve %d PLCs\n", count);
             return 1;
         }
-        const Run run = measure(ptyLines(plcs.ptys, baud), seconds);
+        const Run run = measure(ptyLines(plcs.ptys, baud), seconds, intervalMs);
         printRun("pty", run, aloneUse);
         runs.append(run);
     }
@@ -323,7 +328,7 @@ int main(int argc, char **argv)
             line.baud = baud;
             lines.append(line);
         }
-        printRun("ser2net", measure(lines, seconds), aloneUse);
+        printRun("ser2net", measure(lines, seconds, intervalMs), aloneUse);
     }
     return 0;
 }
