@@ -311,11 +311,15 @@ int main(int argc, char **argv)
                     100.0 * (b.cpuS / b.windowS - a.cpuS / a.windowS) / more, (b.rssMb - a.rssMb) / more);
     }
 
+    // Through ser2net, held to one link through ser2net alone: the server's own relay is in both.
     const int throughServer = parser.value(QStringLiteral("ser2net")).toInt();
-    if (throughServer > 0) {
-        Simulators plcs(snpx, throughServer, baud);
+    double serverAloneUse = 0;
+    for (const int count : {1, throughServer}) {
+        if (throughServer <= 0)
+            break;
+        Simulators plcs(snpx, count, baud);
         DeviceServer server(plcs.ptys, baud);
-        if (plcs.ptys.size() != throughServer || !server.up) {
+        if (plcs.ptys.size() != count || !server.up) {
             std::printf("ser2net: not run (%s)\n", server.up ? "the simulator did not start" : "ser2net did not come up");
             return 0;
         }
@@ -328,7 +332,10 @@ int main(int argc, char **argv)
             line.baud = baud;
             lines.append(line);
         }
-        printRun("ser2net", measure(lines, seconds, intervalMs), aloneUse);
+        const Run run = measure(lines, seconds, intervalMs);
+        if (count == 1)
+            serverAloneUse = run.figures.value(0).lineUse;
+        printRun("ser2net", run, serverAloneUse);
     }
     return 0;
 }
