@@ -5,6 +5,8 @@
 // line is opened.
 #include "toolrun.h"
 
+#include "snpxdriver.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -144,18 +147,76 @@ TEST(PlantPoll, ALinkWithoutAReplyIsNamedAndTheRunEndsWithStatusOne)
     SimulatedPlant plant(simConfig);
     ASSERT_TRUE(plant.started());
     const ToolRun run = runTool({QStringLiteral("poll"), config, QStringLiteral("--cycles"), QStringLiteral("3"),
+                                 QStringLiteral("--write"), QStringLiteral("oven.setpoint=5"),
                                  QStringLiteral("--log-format"), QStringLiteral("json"), QStringLiteral("--log"),
                                  dir.filePath(QStringLiteral("changes.json"))});
     plant.stop();
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("link 'oven': no good reply came from the PLC")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("link 'oven': write oven.setpoint=5 was not delivered")) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains("link 'press'")) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("speed 1500 rpm")) << run.out.toStdString();
     const QString changes = readAll(dir.filePath(QStringLiteral("changes.json")));
     EXPECT_TRUE(changes.contains(QStringLiteral("\"link\":\"press\",\"name\":\"speed\""))) << changes.toStdString();
     EXPECT_TRUE(changes.contains(QStringLiteral("\"value\":1500"))) << changes.toStdString();
     EXPECT_FALSE(changes.contains(QStringLiteral("\"link\":\"oven\""))) << changes.toStdString();
+}
+
+// The oven answers for a while, then its line goes away; the press polls on.
+TEST(PlantPoll, ALineThatFailsWhilePollingIsNamedAndTheRunEndsWithStatusOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString simConfig = dir.filePath(QStringLiteral("sim.toml"));
+    ASSERT_TRUE(writeFile(simConfig, plantFile(dir.path())));
+    SimulatedPlant plant(simConfig);
+    ASSERT_TRUE(plant.started());
+    auto oven = std::make_unique<PtyPlc>();
+    oven->plc.memory().setWord(MemR, 0, 215);
+    const QString config = dir.filePath(QStringLiteral("plant.toml"));
+    ASSERT_TRUE(writeFile(config, plantFile(dir.path(), oven->slave)));
+    // The test's own PLC replies at once.
+    BackgroundTool poll({QStringLiteral("poll"), config, QStringLiteral("--unpaced")});
+    qint64 ms = 0;
+    const auto said = [&poll, &ms](const char *text) {
+        if (poll.waitFor([text](const QByteArray &out, const QByteArray &) { return out.contains(text); }))
+            return true;
+        const ToolRun run = poll.stop(SIGINT, &ms);
+        ADD_FAILURE() << "never said '" << text << "':\n" << run.out.toStdString() << run.err.toStdString();
+        return false;
+    };
+    ASSERT_TRUE(said("temp 21.5 C") && said("speed 1500 rpm"));
+    oven.reset();
+    ASSERT_TRUE(said("oven  failed"));
+    const ToolRun run = poll.stop(SIGINT, &ms);
+    plant.stop();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("link 'oven': the line failed while polling")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("link 'press'")) << run.err.toStdString();
+}
+
+// A full disk under the log: the run ends at once rather than go on losing it.
+TEST(PlantPoll, ALogThatCannotBeWrittenEndsTheRunWithStatusOne)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("plant.toml"));
+    ASSERT_TRUE(writeFile(config, plantFile(dir.path())));
+    SimulatedPlant plant(config);
+    ASSERT_TRUE(plant.started());
+    for (const char *format : {"json", "csv"}) {
+        SCOPED_TRACE(format);
+        const ToolRun run = runTool({QStringLiteral("poll"), config, QStringLiteral("--log"), QStringLiteral("/dev/full"),
+                                     QStringLiteral("--log-format"), QLatin1String(format)});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("snpx poll: cannot write the log '/dev/full'")) << run.err.toStdString();
+    }
+    plant.stop();
 }
 
 TEST(PlantPoll, ABadFileGivesEveryMistakeAndOpensNoLine)
