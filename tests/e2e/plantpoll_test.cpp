@@ -248,6 +248,46 @@ TEST(PlantPoll, ABadFileGivesEveryMistakeAndOpensNoLine)
     EXPECT_EQ(statOf(stats, "press", "requests"), 0) << stats.toStdString();
 }
 
+TEST(PlantPoll, BadOptionsAreRefusedWithStatusTwoBeforeAnyLineOpens)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("plant.toml"));
+    ASSERT_TRUE(writeFile(config, plantFile(dir.path())));
+    SimulatedPlant plant(config);
+    ASSERT_TRUE(plant.started());
+    struct Case {
+        QStringList more;
+        const char *said;
+    };
+    const QList<Case> cases = {
+        {{QStringLiteral("--write"), QStringLiteral("mill.speed=1")}, "no link 'mill' in the config"},
+        {{QStringLiteral("--write"), QStringLiteral("press.torque=1")}, "link 'press' has no variable 'torque'"},
+        {{QStringLiteral("--write"), QStringLiteral("press.speed")}, "expected LINK.NAME=VALUE"},
+        {{QStringLiteral("--write"), QStringLiteral("press.speed=fast")}, "--write 'press.speed=fast'"},
+        {{QStringLiteral("--write"), QStringLiteral("oven.temp=1"), QStringLiteral("--write"), QStringLiteral("oven.temp=2")},
+         "writes the variable of"},
+        {{QStringLiteral("--once"), QStringLiteral("--cycles"), QStringLiteral("2")}, "--once and --cycles exclude each other"},
+        {{QStringLiteral("--cycles"), QStringLiteral("0")}, "--cycles"},
+        {{QStringLiteral("--log-format"), QStringLiteral("xml")}, "--log-format must be csv or json"},
+        {{QStringLiteral("--log"), dir.filePath(QStringLiteral("no/such/folder.csv"))}, "cannot write it"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.said);
+        const ToolRun run = runTool(QStringList{QStringLiteral("poll"), config} + c.more);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+    const ToolRun missing = runTool({QStringLiteral("poll"), dir.filePath(QStringLiteral("nosuch.toml"))});
+    EXPECT_EQ(missing.exitCode, 2) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains("nosuch.toml")) << missing.err.toStdString();
+    const QByteArray stats = plant.stop();
+    EXPECT_EQ(statOf(stats, "press", "requests"), 0) << stats.toStdString();
+    EXPECT_EQ(statOf(stats, "oven", "requests"), 0) << stats.toStdString();
+}
+
 TEST(PlantPoll, OnATerminalTheBlocksAreRedrawnInPlace)
 {
     QTemporaryDir dir;
