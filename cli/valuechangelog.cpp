@@ -1,7 +1,5 @@
 #include "valuechangelog.h"
 
-#include "streamflush.h"
-
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -77,10 +75,8 @@ bool ValueChangeLog::open(const QString &name, LogFormat format, QString *error)
 
 bool ValueChangeLog::flushed()
 {
-    const QString why = flushFailure(file);
-    if (!why.isEmpty())
-        failure = QStringLiteral("cannot write the log '%1': %2").arg(path, why);
-    return why.isEmpty();
+    failure = logFlushFailure(file, path);
+    return failure.isEmpty();
 }
 
 bool ValueChangeLog::update(const LinkConfig &link, const QVector<QStringList> &texts, const QString &time)
