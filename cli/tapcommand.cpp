@@ -60,8 +60,9 @@ std::unique_ptr<Line> openLine(const QCommandLineParser &parser, const QString &
         return nullptr;
     }
     std::unique_ptr<Line> line = makeLine(options);
-    if (!line->open(&error)) {
-        *status = reportOpenFailure(command, options, error);
+    LineError failure;
+    if (!line->open(&failure)) {
+        *status = reportOpenFailure(command, options, failure.text);
         return nullptr;
     }
     return line;
@@ -116,8 +117,9 @@ int tap(const QCommandLineParser &parser)
     std::unique_ptr<Line> panel;
     if (pty) {
         auto ptyLine = std::make_unique<PtyLine>();
-        if (!ptyLine->open(&error))
-            return reportBadInput(tapName, error);
+        LineError failure;
+        if (!ptyLine->open(&failure))
+            return reportBadInput(tapName, failure.text);
         announcePty(ptyLine->slavePath(), request.output.json);
         panel = std::move(ptyLine);
     } else {

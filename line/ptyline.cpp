@@ -1,5 +1,6 @@
 #include "ptyline.h"
 
+#include "replyend.h"
 #include "serialline.h"
 
 #include <QtCore/QElapsedTimer>
@@ -12,17 +13,20 @@
 namespace {
 
 constexpr int readChunk = 4096;
-// A pty moves bytes at once; a reply of unknown length ends after this quiet.
-constexpr int gapMs = 2;
+// A pty moves bytes at once: a reply of unknown length ends after the least gap.
+constexpr int gapMs = minEndOfReplyGapMs;
 
 } // namespace
 
 PtyLine::~PtyLine() { close(); }
 
-bool PtyLine::open(QString *error)
+bool PtyLine::open(LineError *error)
 {
     close();
-    fd = openPtyMaster(&slave, error);
+    QString why;
+    fd = openPtyMaster(&slave, &why);
+    if (fd < 0)
+        *error = {LineError::Kind::OpenFailed, why};
     return fd >= 0;
 }
 
@@ -61,11 +65,12 @@ int PtyLine::discardInput()
     return count;
 }
 
-bool PtyLine::transmit(const QByteArray &bytes, int budgetMs, QString *error)
+bool PtyLine::transmit(const QByteArray &bytes, int budgetMs, LineError *error)
 {
     QElapsedTimer clock;
     clock.start();
     int sent = 0;
+    bool timedOut = false;
     while (fd >= 0 && sent < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent));
         if (n > 0) {
@@ -77,14 +82,17 @@ bool PtyLine::transmit(const QByteArray &bytes, int budgetMs, QString *error)
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             break;
         const int left = budgetMs - static_cast<int>(clock.elapsed());
-        if (left <= 0)
+        timedOut = left <= 0;
+        if (timedOut)
             break;
         struct pollfd p = {fd, POLLOUT, 0};
         ::poll(&p, 1, std::min(left, 10));
     }
     if (sent == bytes.size())
         return true;
-    *error = QStringLiteral("write to the pseudo-terminal failed");
+    using Kind = LineError::Kind;
+    *error = {fd < 0 ? Kind::NotOpen : timedOut ? Kind::TimedOut : Kind::IoError,
+              QStringLiteral("write to the pseudo-terminal failed")};
     return false;
 }
 
@@ -113,7 +121,7 @@ QByteArray PtyLine::collect(int replyLength, int timeoutMs, int *firstByteMs)
 
 int PtyLine::endOfReplyGapMs() const { return gapMs; }
 
-QString PtyLine::fatalError() const
+LineError PtyLine::fatalError() const
 {
-    return fd < 0 ? QStringLiteral("pseudo-terminal is not open") : QString();
+    return fd < 0 ? LineError(LineError::Kind::NotOpen, QStringLiteral("pseudo-terminal is not open")) : LineError();
 }
