@@ -166,7 +166,8 @@ int SerialPortLine::discardInput()
 bool SerialPortLine::transmit(const QByteArray &bytes, int budgetMs, LineError *error)
 {
     const int timeoutMs = budgetMs + static_cast<int>(settings.transferMs(static_cast<quint64>(bytes.size()))) + writeMarginMs;
-    if (!port || !babble.isEmpty()) {
+    // A line that has failed for good (hung up too) says why, not how the write failed.
+    if (fatalError().failed()) {
         *error = fatalError();
         return false;
     }
