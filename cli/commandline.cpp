@@ -2,16 +2,17 @@
 
 #include "driverlibrary.h"
 #include "framebytes.h"
+#include "replytimeout.h"
 
 #include <cstdio>
 
-void printHelp(const QCommandLineParser &parser, const QString &command)
+void printHelp(const QCommandLineParser &parser, const QString &command, const QString &synopsis)
 {
     QString text = parser.helpText();
     // The parser names the executable by its path; show the subcommand instead.
     const int lineEnd = text.indexOf(QLatin1Char('\n'));
     if (text.startsWith(QLatin1String("Usage:")) && lineEnd > 0)
-        text.replace(0, lineEnd, QStringLiteral("Usage: snpx %1 [options]").arg(command));
+        text.replace(0, lineEnd, QStringLiteral("Usage: snpx %1 %2").arg(command, synopsis));
     std::fprintf(stdout, "%s", text.toLocal8Bit().constData());
     std::fflush(stdout);
 }
@@ -20,8 +21,10 @@ void addLineOptions(QCommandLineParser *parser) { addLineSettingOptions(parser);
 
 void addLinkOptions(QCommandLineParser *parser)
 {
+    const SessionOptions defaults;
     parser->addOption({QStringLiteral("block-size"),
-                       QStringLiteral("Largest request: words, or bytes of a bit area (1..123, default 32)."),
+                       QStringLiteral("Largest request: words, or bytes of a bit area (1..%1, default %2).")
+                           .arg(snpx::kMaxWordsPerWrite).arg(defaults.blockSize),
                        QStringLiteral("n")});
     parser->addOption({QStringLiteral("sum-framing"), QStringLiteral("Send requests in byte-sum framing (no attach).")});
     parser->addOption({QStringLiteral("library"),
@@ -31,12 +34,14 @@ void addLinkOptions(QCommandLineParser *parser)
 
 void addRetryOptions(QCommandLineParser *parser)
 {
+    const SessionOptions defaults;
     parser->addOption({QStringLiteral("retries"),
-                       QStringLiteral("Failed replies tolerated before a request is given up (default 2)."),
+                       QStringLiteral("Failed replies tolerated before a request is given up (default %1).")
+                           .arg(defaults.retryLimit),
                        QStringLiteral("n")});
     parser->addOption({QStringLiteral("timeout"),
                        QStringLiteral("Reply timeout in ms (default: the request's and reply's time on the line "
-                                      "at --baud, plus 500)."),
+                                      "at --baud, plus %1).").arg(replyMarginMs),
                        QStringLiteral("ms")});
     parser->addOption({QStringLiteral("late-reply-window"),
                        QStringLiteral("Quiet the line must keep, after an exchange without a good reply and at the "
@@ -107,7 +112,7 @@ QString libraryPath(const QCommandLineParser &parser)
 }
 
 int runCommand(const QStringList &arguments, const QString &command, void (*addOptions)(QCommandLineParser *),
-               int (*body)(const QCommandLineParser &))
+               int (*body)(const QCommandLineParser &), const QString &synopsis)
 {
     QCommandLineParser parser;
     addOptions(&parser);
@@ -115,7 +120,7 @@ int runCommand(const QStringList &arguments, const QString &command, void (*addO
     if (!parseCommandLine(&parser, arguments, &error))
         return reportBadInput(command, error);
     if (wantsHelp(parser)) {
-        printHelp(parser, command);
+        printHelp(parser, command, synopsis);
         return 0;
     }
     if (wantsVersion(parser))

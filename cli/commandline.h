@@ -12,14 +12,16 @@
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QVector>
 
-// Prints the parser's help on stdout, with the usage line of `snpx COMMAND`.
-void printHelp(const QCommandLineParser &parser, const QString &command);
+// Prints the parser's help on stdout, with the usage line `snpx COMMAND SYNOPSIS`.
+void printHelp(const QCommandLineParser &parser, const QString &command,
+               const QString &synopsis = QStringLiteral("[options]"));
 
 // What every subcommand does first: parses `arguments` with the options
-// `addOptions` adds, answers --help (status 0) and bad input (reported,
-// status 2), and otherwise returns what `body` returns.
+// `addOptions` adds, answers --help (the parser's options, under the usage
+// line of `synopsis`; status 0), --version and bad input (reported, status
+// 2), and otherwise returns what `body` returns.
 int runCommand(const QStringList &arguments, const QString &command, void (*addOptions)(QCommandLineParser *),
-               int (*body)(const QCommandLineParser &));
+               int (*body)(const QCommandLineParser &), const QString &synopsis = QStringLiteral("[options]"));
 
 void addLineOptions(QCommandLineParser *parser);   // --baud --parity --data-bits --stop-bits
 void addLinkOptions(QCommandLineParser *parser);   // --block-size --sum-framing --library

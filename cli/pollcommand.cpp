@@ -11,12 +11,13 @@
 #include "pollcycle.h"
 #include "pollrequest.h"
 #include "replytimeout.h"
+#include "stopsignals.h"
+#include "ttysettingskeeper.h"
 #include "valuetable.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QElapsedTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -26,28 +27,6 @@ const QString command = QStringLiteral("poll");
 
 // How often the screen side looks at the session, the signals and the clock.
 constexpr int screenTickMs = 50;
-
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void onSignal(int signal)
-{
-    if (interrupted) {
-        // The second one: go at once, the way the signal would have ended us.
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-        return;
-    }
-    interrupted = 1;
-}
-
-void installSignalHandlers()
-{
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 // Starts the built-in simulated PLC when asked for and points the line at it.
 bool startSimulator(PollRequest *request, std::unique_ptr<EmbeddedSimulator> *sim, QString *error)
@@ -118,7 +97,7 @@ public:
         clock.start();
         for (;;) {
             // A run whose record cannot be kept ends: it would go on losing it.
-            if (interrupted || !writeError().isEmpty())
+            if (StopSignalGuard::stopRequested() || !writeError().isEmpty())
                 return StopCause::Signal;
             if (request.seconds > 0 && clock.elapsed() >= request.seconds * 1000)
                 return StopCause::TimeLimit;
@@ -256,7 +235,11 @@ int pollLine(const QCommandLineParser &parser)
         return reportBadInput(command, error);
     if (request.session.trace)
         session.setExchangeObserver([&trace](const ExchangeRecord &record) { trace.print(record); });
-    installSignalHandlers();
+    StopSignalGuard stopGuard;
+    // A second Ctrl-C ends the run at once: the port's settings go back all the same.
+    TtySettingsKeeper ttys;
+    if (!request.simulate)
+        ttys.keep(request.session.line);
     if (!session.start(&error))
         return reportOpenFailure(command, request.session.line, error);
     // The session stops by itself after --cycles; a signal or --seconds stops it sooner.
