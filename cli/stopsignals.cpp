@@ -44,6 +44,8 @@ StopSignalGuard::StopSignalGuard()
     signalsSeen.store(0);
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
+    // The first signal only raises the flag: a write under way goes on, and no line is lost.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &oldInt);
     sigaction(SIGTERM, &action, &oldTerm);
