@@ -18,8 +18,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <vector>
-
 extern char **environ;
 
 namespace {
@@ -55,15 +53,9 @@ pid_t spawnWithStuckOutput(const QStringList &arguments, int *outRead)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<QByteArray> storage{QByteArray(SNPX_TOOL_PATH)};
-    for (const QString &a : arguments)
-        storage.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &a : storage)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    ToolArgv argv(arguments);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, argv.data()[0], &actions, nullptr, argv.data(), environ) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
