@@ -11,7 +11,9 @@
 // one on a distant network within a few seconds.
 struct NetworkTiming {
     int connectMs = 5000;       // the TCP connect
-    int negotiationMs = 3000;   // RFC 2217: the answers to the options and the settings
+    // RFC 2217: the answers to the options and to the settings (the server's
+    // serial port may take a moment to reconfigure).
+    int negotiationMs = 3000;
     int sendMs = 1000;          // RFC 2217: one set-up message to leave
     // Both ways through the network and the server's buffering, on top of the
     // reply timeout a serial line would need (not when the timeout is exact).

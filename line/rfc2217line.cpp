@@ -19,8 +19,6 @@ Rfc2217Line::Rfc2217Line(const LineOptions &lineOptions) : TcpLine(lineOptions) 
 
 bool Rfc2217Line::await(const std::function<bool()> &done, const QString &what, LineError *error)
 {
-    // A device server answers the options and the settings at once; its serial
-    // port may take a moment to reconfigure.
     const int timeoutMs = options.network.negotiationMs;
     const int sendMs = options.network.sendMs;
     QElapsedTimer clock;
