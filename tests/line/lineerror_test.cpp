@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <thread>
@@ -88,11 +90,18 @@ TEST(LineError, SerialPortThatBabblesFailsAsBabbling)
     LineError error;
     ASSERT_TRUE(line.open(&error)) << error.text.toStdString();
     std::atomic<bool> done{false};
+    // Without blocking: once the line has given up reading, a full pty must not hold
+    // the flood in a write that nothing would ever end.
+    ::fcntl(peer.master, F_SETFL, ::fcntl(peer.master, F_GETFL) | O_NONBLOCK);
     std::thread flood([&] {
         const QByteArray chunk(512, 'U');
         while (!done) {
-            if (::write(peer.master, chunk.constData(), size_t(chunk.size())) < 0 && errno != EAGAIN)
+            if (::write(peer.master, chunk.constData(), size_t(chunk.size())) >= 0)
+                continue;
+            if (errno != EAGAIN)
                 break;
+            struct pollfd room = {peer.master, POLLOUT, 0};
+            ::poll(&room, 1, 10);
         }
     });
     QElapsedTimer clock;
