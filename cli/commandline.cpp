@@ -4,15 +4,26 @@
 #include "framebytes.h"
 #include "replytimeout.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <cstdio>
 
-void printHelp(const QCommandLineParser &parser, const QString &command, const QString &synopsis)
+void printHelp(const QCommandLineParser &parser, const QString &command, const QString &lead)
 {
     QString text = parser.helpText();
-    // The parser names the executable by its path; show the subcommand instead.
+    // The parser names the executable by its path; show the subcommand instead, and keep
+    // what the parser says the command takes ("[options]", its positional arguments).
+    const QString usage = QStringLiteral("Usage: ");
     const int lineEnd = text.indexOf(QLatin1Char('\n'));
-    if (text.startsWith(QLatin1String("Usage:")) && lineEnd > 0)
-        text.replace(0, lineEnd, QStringLiteral("Usage: snpx %1 %2").arg(command, synopsis));
+    if (text.startsWith(usage) && lineEnd > 0) {
+        const QString executable = QCoreApplication::arguments().value(0);
+        const bool named = text.midRef(usage.size()).startsWith(executable) && !executable.isEmpty();
+        const int tail = named ? usage.size() + executable.size() : lineEnd;
+        const QString takes = text.mid(tail, lineEnd - tail);
+        text.replace(0, lineEnd, usage + QStringLiteral("snpx ") + command
+                                     + (lead.isEmpty() ? QString() : QLatin1Char(' ') + lead)
+                                     + (named ? takes : QStringLiteral(" [options]")));
+    }
     std::fprintf(stdout, "%s", text.toLocal8Bit().constData());
     std::fflush(stdout);
 }
@@ -112,7 +123,7 @@ QString libraryPath(const QCommandLineParser &parser)
 }
 
 int runCommand(const QStringList &arguments, const QString &command, void (*addOptions)(QCommandLineParser *),
-               int (*body)(const QCommandLineParser &), const QString &synopsis)
+               int (*body)(const QCommandLineParser &), const QString &lead)
 {
     QCommandLineParser parser;
     addOptions(&parser);
@@ -120,7 +131,7 @@ int runCommand(const QStringList &arguments, const QString &command, void (*addO
     if (!parseCommandLine(&parser, arguments, &error))
         return reportBadInput(command, error);
     if (wantsHelp(parser)) {
-        printHelp(parser, command, synopsis);
+        printHelp(parser, command, lead);
         return 0;
     }
     if (wantsVersion(parser))

@@ -46,6 +46,29 @@ TEST(Tool, EveryCommandTakesVersionAndHelpCommandIsItsHelp)
     EXPECT_TRUE(unknown.err.contains("unknown command 'bogus'")) << unknown.err.constData();
 }
 
+TEST(Tool, UsageLineSaysWhatACommandTakes)
+{
+    // The parser's own synopsis is kept: a positional argument, a choice of required options.
+    const struct { const char *command; QByteArray usage; } cases[] = {
+        {"poll", "Usage: snpx poll [options]\n"},
+        {"decode", "Usage: snpx decode [options] FILE\n"},
+        {"sim", "Usage: snpx sim (--pty | --port DEVICE | --tcp [ADDR:]PORT) [options]\n"},
+    };
+    for (const auto &c : cases) {
+        const ToolRun help = runTool({QLatin1String(c.command), QStringLiteral("--help")});
+        ASSERT_TRUE(help.finished) << c.command;
+        EXPECT_TRUE(help.out.startsWith(c.usage)) << help.out.constData();
+    }
+    // An unknown command is answered with the commands the help lists.
+    const ToolRun top = runTool({QStringLiteral("--help")});
+    const ToolRun unknown = runTool({QStringLiteral("bogus")});
+    EXPECT_EQ(unknown.exitCode, 2);
+    for (const char *command : {"poll", "plan", "sim", "tap", "sniff", "decode"}) {
+        EXPECT_TRUE(top.out.contains(QByteArray("\n  ") + command + ' ')) << command << ": " << top.out.constData();
+        EXPECT_TRUE(unknown.err.contains(command)) << command << ": " << unknown.err.constData();
+    }
+}
+
 TEST(Tool, BadInputGivesOneLineAndStatusTwo)
 {
     const QString partial = QStringLiteral(SNPX_PARTIAL_DRIVER_PATH);
