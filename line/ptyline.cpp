@@ -1,11 +1,15 @@
 #include "ptyline.h"
 
+#include "linewaits.h"
+#include "replycollector.h"
 #include "replyend.h"
 #include "serialline.h"
 
 #include <QtCore/QElapsedTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -98,25 +102,32 @@ bool PtyLine::transmit(const QByteArray &bytes, int budgetMs, LineError *error)
 
 QByteArray PtyLine::collect(int replyLength, int timeoutMs, int *firstByteMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray reply;
-    int first = -1;
-    for (;;) {
-        const bool complete = replyLength > 0 ? reply.size() >= replyLength : !reply.isEmpty() || replyLength == 0;
-        const int left = timeoutMs - static_cast<int>(clock.elapsed());
-        if (!complete && left <= 0)
-            break;
-        const QByteArray chunk = receive(complete ? gapMs : std::min(left, gapMs));
-        if (chunk.isEmpty() && complete)
-            break;
-        if (!chunk.isEmpty() && first < 0)
-            first = static_cast<int>(clock.elapsed());
-        reply += chunk;
-    }
-    if (firstByteMs)
-        *firstByteMs = first;
-    return reply;
+    // The reply's end and its cap are the collector's, as on every backend.
+    ReplySource source;
+    source.waitForBytes = [this](int ms) {
+        return waitInSlices(*this, ms, [this](int sliceMs) {
+            if (fd < 0)
+                return SliceWait::Failed;
+            struct pollfd p = {fd, POLLIN, 0};
+            if (::poll(&p, 1, sliceMs) > 0 && (p.revents & POLLIN))
+                return SliceWait::Ready;
+            // No program on the slave: the master reports a hang-up at once; wait as asked.
+            if (p.revents != 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(sliceMs));
+            return SliceWait::Quiet;
+        });
+    };
+    source.take = [this](QByteArray *into, int room) {
+        char buffer[readChunk];
+        while (fd >= 0 && room > 0) {
+            const ssize_t n = ::read(fd, buffer, std::min<size_t>(sizeof buffer, size_t(room)));
+            if (n <= 0)
+                return;
+            into->append(buffer, static_cast<int>(n));
+            room -= static_cast<int>(n);
+        }
+    };
+    return collectReply(source, replyLength, timeoutMs, gapMs, firstByteMs);
 }
 
 int PtyLine::endOfReplyGapMs() const { return gapMs; }

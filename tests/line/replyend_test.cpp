@@ -1,9 +1,17 @@
 // Where a reply ends: the gap after it on lines of several formats, and the
-// cap on its size that the collector holds every backend to.
+// cap on its size that the collector holds every backend to, the pty's too.
+#include "ptyline.h"
 #include "replycollector.h"
 #include "replyend.h"
 
+#include <QtCore/QFile>
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -60,4 +68,37 @@ TEST(ReplyEnd, CollectorHoldsAFloodToTheCap)
         // Known length: the first read completes it, its surplus shows; unknown: read to the cap.
         EXPECT_EQ(reply.size(), length < 0 ? replySizeCap(length) : 1000) << length;
     }
+}
+
+// The pty backend caps a reply as the collector does, on a real
+// pseudo-terminal: a panel that sends without pause gets no more than the
+// cap into one reply.
+TEST(ReplyEnd, PtyLineCollectsAsEveryBackendDoes)
+{
+    PtyLine line;
+    LineError error;
+    ASSERT_TRUE(line.open(&error)) << error.text.toStdString();
+    const int panel = ::open(QFile::encodeName(line.slavePath()).constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(panel, 0);
+    struct termios raw = {};
+    ASSERT_EQ(tcgetattr(panel, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(panel, TCSANOW, &raw), 0);
+
+    // Three caps' worth, written until the line is closed under the writer.
+    std::thread flood([panel] {
+        const QByteArray bytes(3 * replySurplusLimit, 'U');
+        int sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::write(panel, bytes.constData() + sent, size_t(bytes.size() - sent));
+            if (n <= 0)
+                return;
+            sent += static_cast<int>(n);
+        }
+    });
+    const QByteArray reply = line.collect(-1, 5000);
+    line.close();   // a writer held by a full pty fails now
+    flood.join();
+    ::close(panel);
+    EXPECT_EQ(reply.size(), replySizeCap(-1));
 }
