@@ -101,10 +101,35 @@ bool waitUntil(const std::function<bool()> &done)
     return true;
 }
 
+// The status of `pid` once it has ended; a process still there after the
+// generous wait is killed, so that a fault fails the test instead of hanging it.
+bool reap(pid_t pid, int *status)
+{
+    const bool ended = waitUntil([&] { return waitpid(pid, status, WNOHANG) == pid; });
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, status, 0);
+    }
+    return ended;
+}
+
 } // namespace
+
+#if defined(__SANITIZE_THREAD__)
+#define UNDER_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define UNDER_THREAD_SANITIZER 1
+#endif
+#endif
 
 TEST(StopSignals, SecondCtrlCStillPutsThePortSettingsBack)
 {
+#ifdef UNDER_THREAD_SANITIZER
+    // The sanitizer's own handler takes the signal and holds it until the thread
+    // next enters an intercepted call: a thread blocked in a write never does.
+    GTEST_SKIP() << "signals wait for the blocked write under ThreadSanitizer";
+#endif
     PtyPlc plc;
     const int port = ::open(QFile::encodeName(plc.slave).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(port, 0);
@@ -130,7 +155,7 @@ TEST(StopSignals, SecondCtrlCStillPutsThePortSettingsBack)
     EXPECT_FALSE(sameSettings(during, before)) << "the first Ctrl-C got through the held-up output";
     kill(pid, SIGINT);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(reap(pid, &status)) << "the second Ctrl-C did not end the tool";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
     termios after = {};
     ASSERT_EQ(tcgetattr(port, &after), 0);
