@@ -98,8 +98,16 @@ public:
 
     bool openLog(QString *error)
     {
-        return request.logPath.isEmpty() || log.open(request.logPath, request.logFormat, error);
+        if (request.logPath.isEmpty())
+            return true;
+        if (!log.open(request.logPath, request.logFormat, error))
+            return false;
+        log.writeStart(request.session.line.settings, wallClock());
+        return true;
     }
+    // On the communication thread.
+    void logExchange(const ExchangeRecord &record) { log.writeExchange(record); }
+    void logFigures(const QStringList &figures) { log.writeFigures(figures); }
 
     // Until the session stops, a signal comes or --seconds pass; returns why the run ends.
     StopCause run()
@@ -218,8 +226,12 @@ int pollLine(const QCommandLineParser &parser)
     PollScreen screen(request, session);
     if (!screen.openLog(&error))
         return reportBadInput(command, error);
-    if (request.session.trace)
-        session.setExchangeObserver([&trace](const ExchangeRecord &record) { trace.print(record); });
+    const bool tracing = request.session.trace;
+    session.setExchangeObserver([&trace, &screen, tracing](const ExchangeRecord &record) {
+        if (tracing)
+            trace.print(record);
+        screen.logExchange(record);
+    });
     installSignalHandlers();
     if (!session.start(&error)) {
         if (request.session.line.kind != LineOptions::Kind::SerialPort)
@@ -231,6 +243,7 @@ int pollLine(const QCommandLineParser &parser)
     if (sim)
         sim->stop();
     screen.finish();
+    screen.logFigures(formatFigures(session.stats(), request.session.line.settings));
     return finish(request, session);
 }
 

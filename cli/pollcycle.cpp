@@ -1,7 +1,12 @@
 #include "pollcycle.h"
 
+#include "exchangejson.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
 
 QString wallClock() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
@@ -85,8 +90,7 @@ void ValueLog::write(quint64 cycle, double cycleMs, const QString &time, const Q
     if (!file)
         return;
     if (kind == LogFormat::Json) {
-        std::fprintf(file, "%s\n", formatValueJson(cycle, cycleMs, ranges, values, time).constData());
-        std::fflush(file);
+        writeJsonLine(formatValueJson(cycle, cycleMs, ranges, values, time));
         return;
     }
     if (!headerDone) {
@@ -105,4 +109,42 @@ void ValueLog::write(quint64 cycle, double cycleMs, const QString &time, const Q
         row << valueTexts(ranges.at(r), r < values.size() ? values.at(r) : QVector<quint16>(), plain);
     std::fprintf(file, "%s\n", row.join(QLatin1Char(',')).toLocal8Bit().constData());
     std::fflush(file);
+}
+
+void ValueLog::writeJsonLine(const QByteArray &line)
+{
+    QMutexLocker lock(&mutex);
+    std::fprintf(file, "%s\n", line.constData());
+    std::fflush(file);
+}
+
+void ValueLog::writeStart(const LineSettings &line, const QString &time)
+{
+    if (!file || kind != LogFormat::Json)
+        return;
+    const QJsonObject settings{
+        {QStringLiteral("baud"), line.baud},
+        {QStringLiteral("parity"), QString(QLatin1Char(line.parity))},
+        {QStringLiteral("dataBits"), line.dataBits},
+        {QStringLiteral("stopBits"), line.stopBits},
+    };
+    const QJsonObject start{{QStringLiteral("log"), QStringLiteral("snpx poll")},
+                            {QStringLiteral("line"), settings}, {QStringLiteral("time"), time}};
+    writeJsonLine(QJsonDocument(start).toJson(QJsonDocument::Compact));
+}
+
+void ValueLog::writeExchange(const ExchangeRecord &record)
+{
+    if (!file || kind != LogFormat::Json)
+        return;
+    const QJsonObject line{{QStringLiteral("exchange"), exchangeJson(record)}};
+    writeJsonLine(QJsonDocument(line).toJson(QJsonDocument::Compact));
+}
+
+void ValueLog::writeFigures(const QStringList &figures)
+{
+    if (!file || kind != LogFormat::Json)
+        return;
+    const QJsonObject line{{QStringLiteral("figures"), QJsonArray::fromStringList(figures)}};
+    writeJsonLine(QJsonDocument(line).toJson(QJsonDocument::Compact));
 }

@@ -3,7 +3,11 @@
 #ifndef SNPXHOST_POLLCYCLE_H
 #define SNPXHOST_POLLCYCLE_H
 
+#include "exchangerecord.h"
+#include "linesettings.h"
 #include "valuetable.h"
+
+#include <QtCore/QMutex>
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -43,6 +47,10 @@ enum class LogFormat { Csv, Json };
 bool parseLogFormat(const QString &text, LogFormat *format);   // "csv", "json"
 
 // Each completed cycle as a CSV row (time, cycle, then every value shown) or a JSON line.
+// A JSON log also holds what `snpx report` draws: a first line with the line's settings
+// ({"log": "snpx poll", "line": {...}, "time": ...}), one {"exchange": {...}} line per
+// exchange as it ends, and {"figures": [...]} at the end of the run. The exchanges come
+// from the communication thread, the cycles from the screen's: each line is written whole.
 class ValueLog {
 public:
     ValueLog() = default;
@@ -54,8 +62,15 @@ public:
     bool isOpen() const { return file != nullptr; }
     void write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,
                const QVector<QVector<quint16>> &values, const DisplayFormat &display);
+    // JSON only; the CSV log holds the values alone.
+    void writeStart(const LineSettings &line, const QString &time);
+    void writeExchange(const ExchangeRecord &record);
+    void writeFigures(const QStringList &figures);
 
 private:
+    void writeJsonLine(const QByteArray &line);
+
+    QMutex mutex;
     std::FILE *file = nullptr;
     LogFormat kind = LogFormat::Csv;
     bool headerDone = false;
