@@ -1,0 +1,239 @@
+#include "reportcapture.h"
+
+#include "framefigures.h"
+#include "frametimeline.h"
+#include "linedecoder.h"
+#include "pcapwriter.h"
+
+#include "areaaddress.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QtEndian>
+
+#include <cmath>
+
+using FrameDecode::DecodedFrame;
+using FrameDecode::FrameKind;
+using FrameDecode::LineDecoder;
+using FrameDecode::Stream;
+
+namespace {
+
+constexpr quint32 swappedMagic = 0xD4C3B2A1;
+constexpr quint32 nanoMagic = 0xA1B23C4D;
+constexpr quint32 swappedNanoMagic = 0x4D3CB2A1;
+constexpr int maxSeries = 256;   // a screen's worth; more is said among the skipped
+
+quint32 u32(const char *p, bool swapped)
+{
+    const quint32 v = qFromLittleEndian<quint32>(p);
+    return swapped ? qbswap(v) : v;
+}
+
+Stream streamOf(Sender sender)
+{
+    switch (sender) {
+    case Sender::Panel: return Stream::Requests;
+    case Sender::Plc: return Stream::Replies;
+    default: return Stream::Both;
+    }
+}
+
+bool isGoodReply(const DecodedFrame &reply) { return reply.isClean() && reply.problems == 0; }
+
+// The values of a read reply, one sample per element.
+class SeriesSet {
+public:
+    void add(const DecodedFrame &reply, qint64 timeUs, QStringList *skipped)
+    {
+        if (reply.kind != FrameKind::ReadReply || !isGoodReply(reply) || areaName(reply.memType).isEmpty())
+            return;
+        const bool bits = isBitArea(reply.memType);
+        for (int i = 0; i < reply.count; ++i) {
+            int value = 0;
+            if (bits) {
+                if (i / 8 >= reply.data.size())
+                    break;
+                value = (static_cast<quint8>(reply.data.at(i / 8)) >> (i % 8)) & 1;
+            } else {
+                if (2 * i + 1 >= reply.data.size())
+                    break;
+                value = qFromLittleEndian<quint16>(reply.data.constData() + 2 * i);
+            }
+            const QString name = areaName(reply.memType) + QString::number(reply.address + i);
+            ReportSeries *s = find(name, bits, skipped);
+            if (s) {
+                s->timesUs.append(timeUs);
+                s->values.append(value);
+            }
+        }
+    }
+    QVector<ReportSeries> series;
+
+private:
+    ReportSeries *find(const QString &name, bool bit, QStringList *skipped)
+    {
+        const auto it = index.constFind(name);
+        if (it != index.constEnd())
+            return &series[it.value()];
+        if (series.size() >= maxSeries) {
+            if (!tooMany)
+                *skipped << QStringLiteral("the values of elements past the first %1 (from %2 on) are not drawn").arg(maxSeries).arg(name);
+            tooMany = true;
+            return nullptr;
+        }
+        index.insert(name, series.size());
+        series.append(ReportSeries{name, bit, {}, {}});
+        return &series.last();
+    }
+    QHash<QString, int> index;
+    bool tooMany = false;
+};
+
+
+} // namespace
+
+bool looksLikeCapture(const QByteArray &content)
+{
+    if (content.size() < 4)
+        return false;
+    const quint32 magic = qFromLittleEndian<quint32>(content.constData());
+    return magic == Pcap::magic || magic == swappedMagic || magic == nanoMagic || magic == swappedNanoMagic;
+}
+
+bool readCaptureFrames(const QByteArray &content, QVector<CapturedFrame> *frames, QStringList *skipped, QString *error)
+{
+    if (!looksLikeCapture(content) || content.size() < Pcap::globalHeaderSize) {
+        *error = QStringLiteral("not a capture: it does not start with a pcap file header");
+        return false;
+    }
+    const quint32 magic = qFromLittleEndian<quint32>(content.constData());
+    const bool swapped = magic == swappedMagic || magic == swappedNanoMagic;
+    const bool nano = magic == nanoMagic || magic == swappedNanoMagic;
+    const quint32 linkType = u32(content.constData() + 20, swapped);
+    if (linkType != Pcap::linkType) {
+        *error = QStringLiteral("a capture of link type %1, not of a line the analyser watched (%2)").arg(linkType).arg(Pcap::linkType);
+        return false;
+    }
+    int at = Pcap::globalHeaderSize, record = 0, badSender = 0, empty = 0;
+    while (at < content.size()) {
+        ++record;
+        if (content.size() - at < Pcap::recordHeaderSize) {
+            *skipped << QStringLiteral("record %1 is cut short: %2 bytes of its header at the end of the file").arg(record).arg(content.size() - at);
+            break;
+        }
+        const char *h = content.constData() + at;
+        const quint32 seconds = u32(h, swapped), fraction = u32(h + 4, swapped), length = u32(h + 8, swapped);
+        const qint64 available = content.size() - at - Pcap::recordHeaderSize;
+        if (length > Pcap::snapLength || length > available) {
+            *skipped << QStringLiteral("record %1 is cut short: %2 of its %3 bytes at the end of the file")
+                            .arg(record).arg(std::min<qint64>(available, length)).arg(length);
+            break;
+        }
+        const char *data = h + Pcap::recordHeaderSize;
+        at += Pcap::recordHeaderSize + static_cast<int>(length);
+        if (length == 0) {
+            ++empty;
+            continue;
+        }
+        const auto senderByte = static_cast<quint8>(data[0]);
+        if (senderByte > Pcap::fromUnknown) {
+            ++badSender;
+            continue;
+        }
+        CapturedFrame f;
+        f.timeUs = static_cast<qint64>(seconds) * 1000000 + (nano ? fraction / 1000 : fraction);
+        f.sender = senderByte == Pcap::fromPanel ? Sender::Panel : senderByte == Pcap::fromPlc ? Sender::Plc : Sender::Unknown;
+        f.bytes = QByteArray(data + 1, static_cast<int>(length) - 1);
+        frames->append(f);
+    }
+    if (empty > 0)
+        *skipped << QStringLiteral("%1 empty records").arg(empty);
+    if (badSender > 0)
+        *skipped << QStringLiteral("%1 records whose sender byte is none of panel, plc, unknown").arg(badSender);
+    return true;
+}
+
+ReportSource reportFromCapture(const QVector<CapturedFrame> &captured, const LineSettings &line)
+{
+    ReportSource source;
+    source.inputKind = QStringLiteral("capture");
+    source.line = line;
+    source.framesTimedAtStart = true;
+    if (captured.isEmpty())
+        return source;
+    const qint64 epochUs = captured.constFirst().timeUs;
+    source.startTime = QDateTime::fromMSecsSinceEpoch(epochUs / 1000, Qt::UTC).toString(Qt::ISODateWithMs);
+    const double charUs = line.charUs();
+
+    LineDecoder decoder;
+    FrameTimeline timeline;
+    FrameFigures figures;
+    SeriesSet values;
+    int garbage = 0, garbageBytes = 0, strayReplies = 0, attaches = 0;
+    QVector<DecodedFrame> requests;   // the request of each exchange, for what followed it
+    for (const CapturedFrame &c : captured) {
+        const qint64 t = c.timeUs - epochUs;
+        const Stream stream = streamOf(c.sender);
+        QVector<DecodedFrame> frames = decoder.feed(stream, c.bytes, t);
+        frames += decoder.flush(stream);
+        for (const DecodedFrame &f : frames) {
+            for (const WatchedFrame &w : timeline.add(f))
+                figures.add(w);
+            const qint64 endUs = t + static_cast<qint64>(std::llround(f.bytes.size() * charUs));
+            if (f.kind == FrameKind::Garbage) {
+                ++garbage;
+                garbageBytes += f.bytes.size();
+            } else if (f.isRequest()) {
+                ReportExchangeInput x;
+                x.request = f.bytes;
+                x.sendStartUs = t;
+                x.sendEndUs = endUs;
+                x.outcome = ReplyOutcome::None;
+                if (f.kind == FrameKind::Attach)
+                    x.event = attaches++ == 0 ? ExchangeEvent::Attach : ExchangeEvent::Reattach;
+                source.exchanges.append(x);
+                requests.append(f);
+            } else if (!source.exchanges.isEmpty() && source.exchanges.last().reply.isEmpty()
+                       && !f.has(FrameDecode::NoRequest)) {
+                ReportExchangeInput &x = source.exchanges.last();
+                x.reply = f.bytes;
+                x.replyStartUs = t;
+                x.replyEndUs = endUs;
+                x.outcome = isGoodReply(f) ? ReplyOutcome::Good : ReplyOutcome::Bad;
+                values.add(f, t, &source.skipped);
+            } else {
+                ++strayReplies;
+            }
+        }
+    }
+    for (const WatchedFrame &w : timeline.finish())
+        figures.add(w);
+    source.figures = figures.lines(charUs);
+    if (garbage > 0)
+        source.skipped << QStringLiteral("%1 runs of bytes that start no frame (%2 bytes)").arg(garbage).arg(garbageBytes);
+    if (strayReplies > 0)
+        source.skipped << QStringLiteral("%1 replies that no request waited for").arg(strayReplies);
+
+    // What followed each failure; where each read cycle ended (its first read going out again).
+    QString firstRead;
+    for (int i = 0; i < source.exchanges.size(); ++i) {
+        ReportExchangeInput &x = source.exchanges[i];
+        const DecodedFrame &request = requests.at(i);
+        if (request.kind == FrameKind::Read) {
+            const QString label = frameLabel(request);
+            if (firstRead.isEmpty())
+                firstRead = label;
+            else if (label == firstRead)
+                source.cycleEndsUs.append(x.sendStartUs);
+        }
+        if (x.outcome == ReplyOutcome::Good || i + 1 >= source.exchanges.size())
+            continue;
+        const bool repeated = source.exchanges.at(i + 1).request == x.request;
+        if (x.event == ExchangeEvent::None || repeated)
+            x.event = repeated ? ExchangeEvent::Retry : ExchangeEvent::GiveUp;
+    }
+    source.series = values.series;
+    return source;
+}

@@ -1,0 +1,122 @@
+#include "reportcommand.h"
+
+#include "commandline.h"
+#include "reportcapture.h"
+#include "reporthtml.h"
+#include "reportlog.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+
+#include <cstdio>
+
+namespace {
+
+const QString command = QStringLiteral("report");
+// Larger than an hour's log of a fast line many times over.
+constexpr qint64 maxInputBytes = 1024LL * 1024 * 1024;
+
+void addOptions(QCommandLineParser *parser)
+{
+    parser->setApplicationDescription(QStringLiteral(
+        "Writes one self-contained HTML page of a capture (the pcap of 'snpx tap', 'sniff' or 'decode') or\n"
+        "of a poll log ('snpx poll --log FILE --log-format json'): the line's timeline, the distributions,\n"
+        "the values over time and the figures. The line settings are those of a capture; a log holds its own."));
+    parser->addOption({{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The page to write."),
+                       QStringLiteral("file")});
+    addLineSettingOptions(parser);
+    parser->addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The capture or the poll log."));
+}
+
+bool readInput(const QString &path, QByteArray *content, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read '%1': %2").arg(path, file.errorString());
+        return false;
+    }
+    *content = file.read(maxInputBytes + 1);
+    if (content->size() > maxInputBytes) {
+        *error = QStringLiteral("'%1' is larger than %2 bytes").arg(path).arg(maxInputBytes);
+        return false;
+    }
+    return true;
+}
+
+bool readSource(const QByteArray &content, const QCommandLineParser &parser, ReportSource *source, QString *error)
+{
+    if (looksLikeCapture(content)) {
+        QVector<CapturedFrame> frames;
+        QStringList skipped;
+        LineSettings line;
+        if (!readLineSettings(parser, &line, error) || !readCaptureFrames(content, &frames, &skipped, error))
+            return false;
+        *source = reportFromCapture(frames, line);
+        source->lineFrom = QStringLiteral("the command line");
+        source->skipped = skipped + source->skipped;
+        return true;
+    }
+    if (looksLikePollLog(content))
+        return readPollLog(content, source, error);
+    *error = QStringLiteral("neither a capture (pcap) nor a poll log ('snpx poll --log FILE --log-format json')");
+    return false;
+}
+
+bool writePage(const QString &path, const QByteArray &page, QString *error)
+{
+    // Whole or not at all: a failed write leaves no half a page behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit()) {
+        *error = QStringLiteral("cannot write '%1': %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+int report(const QCommandLineParser &parser)
+{
+    const QStringList inputs = parser.positionalArguments();
+    if (inputs.size() != 1)
+        return reportBadInput(command, inputs.isEmpty() ? QStringLiteral("give the INPUT to report on")
+                                                        : QStringLiteral("give one INPUT, not %1").arg(inputs.size()));
+    const QString output = parser.value(QStringLiteral("output"));
+    if (output.isEmpty())
+        return reportBadInput(command, QStringLiteral("give the page to write with -o FILE"));
+    const QString path = inputs.constFirst();
+    QString error;
+    QByteArray content;
+    ReportSource source;
+    if (!readInput(path, &content, &error))
+        return reportBadInput(command, error);
+    if (!readSource(content, parser, &source, &error))
+        return reportBadInput(command, QStringLiteral("'%1': %2").arg(path, error));
+    content.clear();
+    source.inputName = QFileInfo(path).fileName();
+    const ReportModel model = buildReportModel(source);
+    if (!writePage(output, reportHtml(model), &error))
+        return reportBadInput(command, error);
+    std::fprintf(stderr, "%s: %d exchanges, %d with a fault, over %.3f s%s\n", output.toLocal8Bit().constData(),
+                 static_cast<int>(model.exchanges.size()), model.faults, model.spanUs / 1e6,
+                 source.skipped.isEmpty() ? "" : "; skipped:");
+    for (const QString &line : source.skipped)
+        std::fprintf(stderr, "  %s\n", line.toLocal8Bit().constData());
+    return 0;
+}
+
+} // namespace
+
+int runReportCommand(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    addOptions(&parser);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    if (!parser.parse(arguments))
+        return reportBadInput(command, parser.errorText());
+    if (wantsHelp(parser)) {
+        printHelp(parser, command);
+        return 0;
+    }
+    return report(parser);
+}

@@ -1,0 +1,199 @@
+#include "reportlog.h"
+
+#include "exchangejson.h"
+#include "sessionstats.h"
+
+#include "areaaddress.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+namespace {
+
+const QByteArray csvHeader = "time,cycle";
+
+QByteArray firstLine(const QByteArray &content)
+{
+    const int end = content.indexOf('\n');
+    return (end < 0 ? content : content.left(end)).trimmed();
+}
+
+bool isStartLine(const QJsonObject &o) { return o.value(QStringLiteral("log")).toString() == QLatin1String("snpx poll"); }
+
+ReplyOutcome replyOutcome(ExchangeOutcome o)
+{
+    switch (o) {
+    case ExchangeOutcome::Good: return ReplyOutcome::Good;
+    case ExchangeOutcome::BadReply:
+    case ExchangeOutcome::WrongLength:
+    case ExchangeOutcome::AttachRejected: return ReplyOutcome::Bad;
+    default: return ReplyOutcome::None;
+    }
+}
+
+qint64 us(double ms) { return static_cast<qint64>(ms * 1000.0 + (ms < 0 ? -0.5 : 0.5)); }
+
+class LogReader {
+public:
+    explicit LogReader(ReportSource *s) : source(s) {}
+
+    void start(const QJsonObject &o)
+    {
+        const QJsonObject line = o.value(QStringLiteral("line")).toObject();
+        LineSettings &l = source->line;
+        l.baud = std::clamp(line.value(QStringLiteral("baud")).toInt(l.baud), LineLimits::minBaud, LineLimits::maxBaud);
+        l.dataBits = std::clamp(line.value(QStringLiteral("dataBits")).toInt(l.dataBits), LineLimits::minDataBits,
+                                LineLimits::maxDataBits);
+        l.stopBits = std::clamp(line.value(QStringLiteral("stopBits")).toInt(l.stopBits), 1, 2);
+        const char parity = parityFromText(line.value(QStringLiteral("parity")).toString());
+        if (parity)
+            l.parity = parity;
+        source->lineFrom = QStringLiteral("the log");
+        source->startTime = o.value(QStringLiteral("time")).toString();
+    }
+
+    bool exchange(const QJsonObject &o)
+    {
+        ExchangeRecord r;
+        if (!exchangeFromJson(o, &r))
+            return false;
+        countExchange(&stats, r);
+        ReportExchangeInput x;
+        x.request = r.sent;
+        x.reply = r.received;
+        x.sendStartUs = us(r.sendStartMs);
+        x.sendEndUs = std::max(x.sendStartUs, us(r.sendEndMs));
+        x.replyStartUs = r.received.isEmpty() || r.replyStartMs < 0 ? -1 : std::max(x.sendEndUs, us(r.replyStartMs));
+        x.replyEndUs = std::max(x.sendEndUs, us(r.replyEndMs));
+        x.outcome = replyOutcome(r.outcome);
+        if (r.result == ResultRetrying)
+            x.event = ExchangeEvent::Retry;
+        else if (isGiveUpResult(r.result))
+            x.event = ExchangeEvent::GiveUp;
+        else if (r.attach)
+            x.event = attached ? ExchangeEvent::Reattach : ExchangeEvent::Attach;
+        if (r.attach && isGoodResult(r.result))
+            attached = true;
+        lastUs = std::max(x.replyEndUs, x.sendEndUs);
+        bytesToLastCycle += r.sent.size() + r.received.size();
+        source->exchanges.append(x);
+        return true;
+    }
+
+    bool cycle(const QJsonObject &o)
+    {
+        const QJsonArray reads = o.value(QStringLiteral("reads")).toArray();
+        for (const QJsonValue &readValue : reads) {
+            const QJsonObject read = readValue.toObject();
+            AreaRange range;
+            QString ignored;
+            const QString first = read.value(QStringLiteral("area")).toString()
+                                  + QString::number(read.value(QStringLiteral("address")).toInt());
+            if (!parseAreaRange(first, &range, &ignored))
+                return false;
+            const QJsonArray values = read.value(QStringLiteral("values")).toArray();
+            for (int i = 0; i < values.size(); ++i) {
+                ReportSeries &s = seriesFor(areaName(range.memType) + QString::number(range.address + i), isBitArea(range.memType));
+                s.timesUs.append(lastUs);
+                s.values.append(values.at(i).toInt());
+            }
+        }
+        source->cycleEndsUs.append(lastUs);
+        ++stats.readCycles;
+        stats.lastCycleMs = o.value(QStringLiteral("cycleMs")).toDouble();
+        stats.cycleMsTotal += stats.lastCycleMs;
+        stats.cycleLineMsTotal = source->line.transferMs(bytesToLastCycle);
+        return true;
+    }
+
+    // The figures as the run printed them, or counted here when the run did not get to them.
+    void finish(const QJsonObject &figuresLine)
+    {
+        if (!figuresLine.isEmpty()) {
+            for (const QJsonValue &v : figuresLine.value(QStringLiteral("figures")).toArray())
+                source->figures << v.toString();
+            return;
+        }
+        stats.elapsedMs = lastUs / 1000.0;
+        if (stats.readCycles > 0) {
+            stats.lastCycleLineMs = stats.cycleLineMsTotal / stats.readCycles;
+        }
+        source->figures = formatFigures(stats, source->line);
+        source->skipped << QStringLiteral("the log has no figures at its end (the run did not finish): "
+                                          "they are counted from its exchanges, the line times as an average");
+    }
+
+private:
+    ReportSeries &seriesFor(const QString &name, bool bit)
+    {
+        const auto it = index.constFind(name);
+        if (it != index.constEnd())
+            return source->series[it.value()];
+        index.insert(name, source->series.size());
+        source->series.append(ReportSeries{name, bit, {}, {}});
+        return source->series.last();
+    }
+
+    ReportSource *source;
+    SessionStats stats;
+    QHash<QString, int> index;
+    bool attached = false;
+    qint64 lastUs = 0;
+    quint64 bytesToLastCycle = 0;
+};
+
+} // namespace
+
+bool looksLikePollLog(const QByteArray &content)
+{
+    const QByteArray first = firstLine(content);
+    return first.startsWith(csvHeader) || isStartLine(QJsonDocument::fromJson(first).object());
+}
+
+bool readPollLog(const QByteArray &content, ReportSource *source, QString *error)
+{
+    const QList<QByteArray> lines = content.split('\n');
+    if (firstLine(content).startsWith(csvHeader)) {
+        *error = QStringLiteral("a CSV log holds the values only: poll with --log FILE --log-format json for a report");
+        return false;
+    }
+    const QJsonObject start = QJsonDocument::fromJson(lines.value(0)).object();
+    if (!isStartLine(start)) {
+        *error = QStringLiteral("not a poll log: its first line is not that of 'snpx poll --log FILE --log-format json'");
+        return false;
+    }
+    source->inputKind = QStringLiteral("poll log");
+    LogReader reader(source);
+    reader.start(start);
+    QJsonObject figures;
+    int unread = 0, firstUnread = 0;
+    const bool endsWhole = content.endsWith('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        bool read = false;
+        if (o.value(QStringLiteral("exchange")).isObject())
+            read = reader.exchange(o.value(QStringLiteral("exchange")).toObject());
+        else if (o.contains(QStringLiteral("cycle")))
+            read = reader.cycle(o);
+        else if (o.value(QStringLiteral("figures")).isArray())
+            read = (figures = o, true);
+        if (read)
+            continue;
+        if (i == lines.size() - 1 && !endsWhole) {
+            source->skipped << QStringLiteral("the last line is cut short (%1 bytes): the log ends mid-line").arg(line.size());
+            continue;
+        }
+        if (unread++ == 0)
+            firstUnread = i + 1;
+    }
+    if (unread > 0)
+        source->skipped << QStringLiteral("%1 lines that are no exchange, cycle or figures of a poll log (the first is line %2)")
+                               .arg(unread).arg(firstUnread);
+    reader.finish(figures);
+    return true;
+}
