@@ -220,6 +220,16 @@ ReportSource reportFromCapture(const QVector<CapturedFrame> &captured, const Lin
     QString firstRead;
     for (int i = 0; i < source.exchanges.size(); ++i) {
         ReportExchangeInput &x = source.exchanges[i];
+        // A frame's end is reckoned from its length; on a line of one talker at a time it
+        // ends by the time the next frame starts, whatever the reckoning says.
+        if (x.replyStartUs >= 0)
+            x.sendEndUs = std::min(x.sendEndUs, x.replyStartUs);
+        if (i + 1 < source.exchanges.size()) {
+            const qint64 nextUs = source.exchanges.at(i + 1).sendStartUs;
+            x.sendEndUs = std::min(x.sendEndUs, nextUs);
+            if (x.replyStartUs >= 0)
+                x.replyEndUs = std::min(x.replyEndUs, nextUs);
+        }
         const DecodedFrame &request = requests.at(i);
         if (request.kind == FrameKind::Read) {
             const QString label = frameLabel(request);

@@ -67,6 +67,10 @@ public:
         x.sendEndUs = std::max(x.sendStartUs, us(r.sendEndMs));
         x.replyStartUs = r.received.isEmpty() || r.replyStartMs < 0 ? -1 : std::max(x.sendEndUs, us(r.replyStartMs));
         x.replyEndUs = std::max(x.sendEndUs, us(r.replyEndMs));
+        // The reply holds the line for as long as its bytes take; a short reply's wait for
+        // the rest, up to the timeout, is no part of it.
+        if (x.replyStartUs >= 0)
+            x.replyEndUs = std::min(x.replyEndUs, x.replyStartUs + us(source->line.transferMs(r.received.size())));
         x.outcome = replyOutcome(r.outcome);
         if (r.result == ResultRetrying)
             x.event = ExchangeEvent::Retry;

@@ -1,0 +1,20 @@
+// Headless Debian Chromium under playwright-core, as the report's tests and the screenshot
+// of docs/analyser.md use it: the browser on PATH, never one downloaded.
+import { createRequire } from 'node:module';
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+
+export function findChromium() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch { /* not this one */ }
+  }
+  return '';
+}
+
+export async function launch(reportDir, executablePath) {
+  const require = createRequire(path.join(reportDir, 'package.json'));
+  const { chromium } = require('playwright-core');
+  return chromium.launch({ executablePath, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
+}

@@ -1,0 +1,138 @@
+// `snpx report` in a real browser: reports of a capture and a poll log made by the tool from a
+// simulated run with faults, opened in headless Chromium, checked against what `snpx decode`
+// says of the same capture and what the log holds.
+//   node report.test.mjs SNPX REPORT_DIR WORK_DIR      (exit 77: no Chromium here, skipped)
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { findChromium, launch } from './browser.mjs';
+
+const [snpx, reportDir, workArg] = process.argv.slice(2);
+const chromiumPath = findChromium();
+if (!chromiumPath) {
+  console.log('SKIPPED: no chromium on PATH (scripts/setup installs it)');
+  process.exit(77);
+}
+const work = fs.mkdtempSync(path.join(workArg || '/tmp', 'report-'));
+const at = (name) => path.join(work, name);
+
+function tool(args, expectStatus = 0) {
+  const run = spawnSync(snpx, args, { cwd: work, encoding: 'utf8', timeout: 120000 });
+  assert.equal(run.status, expectStatus, `snpx ${args.join(' ')}: ${run.stderr}`);
+  return run;
+}
+
+// The run: attach, two reads a cycle, faults of every kind.
+tool(['poll', '--simulate', '--no-pacing', '--cycles', '12', '--read', '%R1:4', '--read', '%M1:8',
+  '--faults', '0.08', '--seed', '2', '--timeout', '60', '--trace-file', 'trace.txt', '--log', 'run.jsonl', '--log-format', 'json']);
+const decodeText = tool(['decode', 'trace.txt', '--pcap', 'run.pcap', '--no-figures']).stdout.trimEnd().split('\n');
+const decodeJson = tool(['decode', 'trace.txt', '--json', '--no-figures']).stdout.trimEnd().split('\n').map((l) => JSON.parse(l));
+tool(['report', 'run.pcap', '-o', 'capture.html']);
+tool(['report', 'run.jsonl', '-o', 'log.html']);
+
+// What the decode says of the exchanges: each request, the first frame of the PLC's before the
+// next request its reply; good when the reply has no problem.
+function decodedExchanges() {
+  const exchanges = [];
+  decodeJson.forEach((f, line) => {
+    if (f.event) return;
+    if (f.from === 'panel' && f.kind !== 'garbage') exchanges.push({ request: line, reply: -1, good: false });
+    else if (f.from === 'plc' && exchanges.length && exchanges.at(-1).reply < 0 && !f.problems.includes('no-request')) {
+      Object.assign(exchanges.at(-1), { reply: line, good: f.problems.length === 0 && f.check !== 'bad' });
+    }
+  });
+  return exchanges;
+}
+
+let browser;
+before(async () => { browser = await launch(reportDir, chromiumPath); });
+after(async () => { await browser.close(); fs.rmSync(work, { recursive: true, force: true }); });
+
+// Opens a page, and notes every console error and every request other than the page itself.
+async function open(file) {
+  const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
+  const problems = [];
+  const url = 'file://' + at(file);
+  page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
+  page.on('pageerror', (e) => problems.push('error: ' + e.message));
+  page.on('request', (r) => { if (r.url() !== url) problems.push('request: ' + r.url()); });
+  await page.goto(url);
+  await page.waitForFunction(() => window.snpxReport && window.snpxReport.ready);
+  return { page, problems };
+}
+
+test('a capture\'s report opens offline with one mark per exchange and its faults marked', async () => {
+  const { page, problems } = await open('capture.html');
+  const expected = decodedExchanges();
+  const drawn = await page.evaluate(() => { window.snpxReport.timeline.whole(); return window.snpxReport.timeline.drawn; });
+  const aggregated = await page.evaluate(() => window.snpxReport.timeline.aggregated);
+  assert.equal(aggregated, 0);
+  assert.deepEqual(drawn.map((m) => m.i).sort((a, b) => a - b), expected.map((_, i) => i));
+  const faulty = (list) => list.filter((x) => !x).length;
+  assert.ok(faulty(expected.map((x) => x.good)) > 0, 'the run has faults');
+  const byIndex = new Map(drawn.map((m) => [m.i, m]));
+  expected.forEach((x, i) => assert.equal(byIndex.get(i).outcome === 'good', x.good, `exchange ${i}`));
+  assert.ok(drawn.some((m) => m.event === 'retry'), 'a retry is marked');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('pointing at a frame shows its decode as snpx decode prints it', async () => {
+  const { page } = await open('capture.html');
+  const expected = decodedExchanges();
+  const i = expected.findIndex((x) => x.reply >= 0 && !x.good);
+  assert.ok(i >= 0, 'a bad reply to point at');
+  for (const [part, line] of [['reply', expected[i].reply], ['request', expected[i].request]]) {
+    const where = await page.evaluate(([n, p]) => {
+      const r = window.snpxReport, X = r.data.exchanges;
+      r.timeline.setView(X.t0[n] - 2000, Math.max(X.r1[n], X.t1[n]) + 2000);
+      return r.timeline.frameCentre(n, p);
+    }, [i, part]);
+    await page.mouse.move(where.x, where.y);
+    assert.equal(await page.textContent('#decode .frame'), decodeText[line], part);
+    assert.equal(await page.isVisible('#decode'), true);
+  }
+  await page.close();
+});
+
+test('a variable\'s trend shows the logged values', async () => {
+  const { page, problems } = await open('log.html');
+  const logged = fs.readFileSync(at('run.jsonl'), 'utf8').trim().split('\n').map((l) => JSON.parse(l))
+    .filter((o) => o.cycle !== undefined);
+  assert.ok(logged.length >= 12);
+  for (const [name, read, k] of [['%R1', 0, 0], ['%R4', 0, 3], ['%M2', 1, 1]]) {
+    const drawnValues = await page.evaluate((n) => Array.from(window.snpxReport.charts[n].data[1]), name);
+    assert.deepEqual(drawnValues, logged.map((o) => o.reads[read].values[k]), name);
+  }
+  assert.equal(await page.evaluate(() => window.snpxReport.data.series.find((s) => s.name === '%M2').bit), true);
+  assert.match(await page.textContent('#figures pre'), /^exchanges +\d+ in/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a cut capture and a truncated log give reports that say what was skipped', async () => {
+  const capture = fs.readFileSync(at('run.pcap'));
+  fs.writeFileSync(at('cut.pcap'), capture.subarray(0, capture.length - 5));
+  const log = fs.readFileSync(at('run.jsonl'), 'utf8');
+  fs.writeFileSync(at('cut.jsonl'), log.slice(0, Math.floor(log.length / 2)));
+  tool(['report', 'cut.pcap', '-o', 'cut-capture.html']);
+  tool(['report', 'cut.jsonl', '-o', 'cut-log.html']);
+  for (const [file, said] of [['cut-capture.html', /record \d+ is cut short/], ['cut-log.html', /last line is cut short/]]) {
+    const { page, problems } = await open(file);
+    assert.match(await page.textContent('#skipped'), said, file);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+  const { page } = await open('cut-log.html');
+  assert.match(await page.textContent('#skipped'), /no figures at its end/);
+  await page.close();
+});
+
+test('a file that is no capture gets a clear error and no report', () => {
+  fs.writeFileSync(at('notes.txt'), 'these are notes, not a capture\n');
+  const run = tool(['report', 'notes.txt', '-o', 'notes.html'], 2);
+  assert.match(run.stderr, /neither a capture \(pcap\) nor a poll log/);
+  assert.equal(fs.existsSync(at('notes.html')), false);
+});
