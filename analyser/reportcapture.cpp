@@ -3,7 +3,6 @@
 #include "framefigures.h"
 #include "frametimeline.h"
 #include "linedecoder.h"
-#include "pcapwriter.h"
 
 #include "areaaddress.h"
 
@@ -20,22 +19,13 @@ using FrameDecode::Stream;
 
 namespace {
 
-constexpr quint32 swappedMagic = 0xD4C3B2A1;
-constexpr quint32 nanoMagic = 0xA1B23C4D;
-constexpr quint32 swappedNanoMagic = 0x4D3CB2A1;
 constexpr int maxSeries = 256;   // a screen's worth; more is said among the skipped
 
-quint32 u32(const char *p, bool swapped)
-{
-    const quint32 v = qFromLittleEndian<quint32>(p);
-    return swapped ? qbswap(v) : v;
-}
-
-Stream streamOf(Sender sender)
+Stream streamOf(quint8 sender)
 {
     switch (sender) {
-    case Sender::Panel: return Stream::Requests;
-    case Sender::Plc: return Stream::Replies;
+    case Pcap::fromPanel: return Stream::Requests;
+    case Pcap::fromPlc: return Stream::Replies;
     default: return Stream::Both;
     }
 }
@@ -94,68 +84,21 @@ private:
 
 } // namespace
 
-bool looksLikeCapture(const QByteArray &content)
+bool readReportCapture(const QByteArray &content, QVector<CaptureRecord> *records, QStringList *skipped, QString *error)
 {
-    if (content.size() < 4)
-        return false;
-    const quint32 magic = qFromLittleEndian<quint32>(content.constData());
-    return magic == Pcap::magic || magic == swappedMagic || magic == nanoMagic || magic == swappedNanoMagic;
-}
-
-bool readCaptureFrames(const QByteArray &content, QVector<CapturedFrame> *frames, QStringList *skipped, QString *error)
-{
-    if (!looksLikeCapture(content) || content.size() < Pcap::globalHeaderSize) {
-        *error = QStringLiteral("not a capture: it does not start with a pcap file header");
+    QString why;
+    const CaptureRead read = readCaptureRecords(content, records, &why);
+    if (read != CaptureRead::Read) {
+        *error = read == CaptureRead::NotCapture ? QStringLiteral("not a capture: %1").arg(why) : why;
         return false;
     }
-    const quint32 magic = qFromLittleEndian<quint32>(content.constData());
-    const bool swapped = magic == swappedMagic || magic == swappedNanoMagic;
-    const bool nano = magic == nanoMagic || magic == swappedNanoMagic;
-    const quint32 linkType = u32(content.constData() + 20, swapped);
-    if (linkType != Pcap::linkType) {
-        *error = QStringLiteral("a capture of link type %1, not of a line the analyser watched (%2)").arg(linkType).arg(Pcap::linkType);
-        return false;
-    }
-    int at = Pcap::globalHeaderSize, record = 0, badSender = 0, empty = 0;
-    while (at < content.size()) {
-        ++record;
-        if (content.size() - at < Pcap::recordHeaderSize) {
-            *skipped << QStringLiteral("record %1 is cut short: %2 bytes of its header at the end of the file").arg(record).arg(content.size() - at);
-            break;
-        }
-        const char *h = content.constData() + at;
-        const quint32 seconds = u32(h, swapped), fraction = u32(h + 4, swapped), length = u32(h + 8, swapped);
-        const qint64 available = content.size() - at - Pcap::recordHeaderSize;
-        if (length > Pcap::snapLength || length > available) {
-            *skipped << QStringLiteral("record %1 is cut short: %2 of its %3 bytes at the end of the file")
-                            .arg(record).arg(std::min<qint64>(available, length)).arg(length);
-            break;
-        }
-        const char *data = h + Pcap::recordHeaderSize;
-        at += Pcap::recordHeaderSize + static_cast<int>(length);
-        if (length == 0) {
-            ++empty;
-            continue;
-        }
-        const auto senderByte = static_cast<quint8>(data[0]);
-        if (senderByte > Pcap::fromUnknown) {
-            ++badSender;
-            continue;
-        }
-        CapturedFrame f;
-        f.timeUs = static_cast<qint64>(seconds) * 1000000 + (nano ? fraction / 1000 : fraction);
-        f.sender = senderByte == Pcap::fromPanel ? Sender::Panel : senderByte == Pcap::fromPlc ? Sender::Plc : Sender::Unknown;
-        f.bytes = QByteArray(data + 1, static_cast<int>(length) - 1);
-        frames->append(f);
-    }
-    if (empty > 0)
-        *skipped << QStringLiteral("%1 empty records").arg(empty);
-    if (badSender > 0)
-        *skipped << QStringLiteral("%1 records whose sender byte is none of panel, plc, unknown").arg(badSender);
+    if (!why.isEmpty())
+        *skipped << QStringLiteral("the capture is cut short after %1 whole records; the rest is skipped (%2)")
+                        .arg(records->size()).arg(why);
     return true;
 }
 
-ReportSource reportFromCapture(const QVector<CapturedFrame> &captured, const LineSettings &line)
+ReportSource reportFromCapture(const QVector<CaptureRecord> &captured, const LineSettings &line)
 {
     ReportSource source;
     source.inputKind = QStringLiteral("capture");
@@ -173,7 +116,7 @@ ReportSource reportFromCapture(const QVector<CapturedFrame> &captured, const Lin
     SeriesSet values;
     int garbage = 0, garbageBytes = 0, strayReplies = 0, attaches = 0;
     QVector<DecodedFrame> requests;   // the request of each exchange, for what followed it
-    for (const CapturedFrame &c : captured) {
+    for (const CaptureRecord &c : captured) {
         const qint64 t = c.timeUs - epochUs;
         const Stream stream = streamOf(c.sender);
         QVector<DecodedFrame> frames = decoder.feed(stream, c.bytes, t);

@@ -4,7 +4,7 @@
 // own figures, bench/reportpage.mjs).
 //   reportbench [--exchanges N] [PAGE.html]
 #include "exchangejson.h"
-#include "pcapwriter.h"
+#include "capturefile.h"
 #include "reportcapture.h"
 #include "reporthtml.h"
 #include "reportlog.h"
@@ -15,6 +15,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
 
 #include <cstdio>
 
@@ -41,11 +42,27 @@ struct Run {
     QByteArray capture;
 };
 
+// The capture as the analyser writes it, through a file.
+QByteArray captureOf(const QVector<WatchedFrame> &frames)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.pcap"));
+    CaptureWriter writer;
+    QString error;
+    if (!writer.open(path, 1700000000LL * 1000000, &error))
+        return QByteArray();
+    for (const WatchedFrame &w : frames)
+        writer.write(w);
+    writer.close();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 Run makeRun(int exchanges)
 {
     Run run;
+    QVector<WatchedFrame> frames;
     run.log = "{\"line\":{\"baud\":115200,\"dataBits\":8,\"parity\":\"O\",\"stopBits\":1},\"log\":\"snpx poll\",\"time\":\"2026-01-01T00:00:00.000Z\"}\n";
-    run.capture = pcapGlobalHeader();
     double t = 0;
     for (int i = 0; i < exchanges; ++i) {
         ExchangeRecord r;
@@ -73,15 +90,16 @@ Run makeRun(int exchanges)
         w.sender = Sender::Panel;
         w.frame.bytes = r.sent;
         w.startUs = static_cast<qint64>(r.sendStartMs * 1000);
-        run.capture += pcapRecord(w, 1700000000LL * 1000000);
+        frames.append(w);
         if (!fault) {
             w.sender = Sender::Plc;
             w.frame.bytes = r.received;
             w.startUs = static_cast<qint64>(r.replyStartMs * 1000);
-            run.capture += pcapRecord(w, 1700000000LL * 1000000);
+            frames.append(w);
         }
         t = r.replyEndMs + gapMs;
     }
+    run.capture = captureOf(frames);
     return run;
 }
 
@@ -127,9 +145,9 @@ int main(int argc, char *argv[])
     }
     report("log", fromLog, &clock, clock.restart(), page);
 
-    QVector<CapturedFrame> frames;
+    QVector<CaptureRecord> frames;
     QStringList skipped;
-    if (!readCaptureFrames(run.capture, &frames, &skipped, &error)) {
+    if (!readReportCapture(run.capture, &frames, &skipped, &error)) {
         std::fprintf(stderr, "reportbench: %s\n", error.toLocal8Bit().constData());
         return 1;
     }

@@ -46,21 +46,22 @@ bool readInput(const QString &path, QByteArray *content, QString *error)
 
 bool readSource(const QByteArray &content, const QCommandLineParser &parser, ReportSource *source, QString *error)
 {
-    if (looksLikeCapture(content)) {
-        QVector<CapturedFrame> frames;
-        QStringList skipped;
-        LineSettings line;
-        if (!readLineSettings(parser, &line, error) || !readCaptureFrames(content, &frames, &skipped, error))
-            return false;
-        *source = reportFromCapture(frames, line);
-        source->lineFrom = QStringLiteral("the command line");
-        source->skipped = skipped + source->skipped;
-        return true;
-    }
     if (looksLikePollLog(content))
         return readPollLog(content, source, error);
-    *error = QStringLiteral("neither a capture (pcap) nor a poll log ('snpx poll --log FILE --log-format json')");
-    return false;
+    QVector<CaptureRecord> records;
+    QStringList skipped;
+    LineSettings line;
+    if (!readLineSettings(parser, &line, error))
+        return false;
+    if (!readReportCapture(content, &records, &skipped, error)) {
+        if (error->startsWith(QLatin1String("not a capture")))
+            *error = QStringLiteral("neither a capture (pcap, pcapng) nor a poll log ('snpx poll --log FILE --log-format json')");
+        return false;
+    }
+    *source = reportFromCapture(records, line);
+    source->lineFrom = QStringLiteral("the command line");
+    source->skipped = skipped + source->skipped;
+    return true;
 }
 
 bool writePage(const QString &path, const QByteArray &page, QString *error)

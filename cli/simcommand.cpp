@@ -34,6 +34,7 @@ const char usage[] =
     "  --port DEVICE            serve on a serial port\n"
     "  --tcp [ADDR:]PORT        serve one TCP client at a time (on 127.0.0.1 unless ADDR; PORT 0: any);\n"
     "                           the address is printed first ('tcp: ADDR:PORT')\n"
+    "  --idle-ms N              --tcp: a client silent this long makes way for a waiting one (default 10000)\n"
     "  --baud N                 line speed and reply pacing (default 19200)\n"
     "  --no-pacing              reply at once, whatever the line speed (for throughput work)\n"
     "  --turnaround MS          the PLC's time between a request and its reply (default 0)\n"
@@ -62,6 +63,7 @@ struct SimRequest {
     LineSettings line;
     SimOptions options;
     int delayMs = 2000;
+    int idleMs = 10000;
     bool paced = true;
     int turnaroundMs = 0;
     int rampTickMs = 500;
@@ -81,6 +83,7 @@ void addOptions(QCommandLineParser *parser)
     parser->addOption({QStringLiteral("sum-framing"), QString()});
     parser->addOption({QStringLiteral("faults"), QString(), QStringLiteral("list")});
     parser->addOption({QStringLiteral("delay-ms"), QString(), QStringLiteral("ms")});
+    parser->addOption({QStringLiteral("idle-ms"), QString(), QStringLiteral("ms")});
     parser->addOption({QStringLiteral("no-pacing"), QString()});
     parser->addOption({QStringLiteral("turnaround"), QString(), QStringLiteral("ms")});
     parser->addOption({QStringLiteral("seed"), QString(), QStringLiteral("n")});
@@ -127,6 +130,7 @@ bool readTimes(const QCommandLineParser &parser, SimRequest *request, QString *e
     constexpr int hourMs = 3600000;
     request->paced = !parser.isSet(QStringLiteral("no-pacing"));
     if (!readInt(parser, QStringLiteral("delay-ms"), 0, hourMs, &request->delayMs, error)
+        || !readInt(parser, QStringLiteral("idle-ms"), 1, hourMs, &request->idleMs, error)
         || !readInt(parser, QStringLiteral("turnaround"), 0, hourMs, &request->turnaroundMs, error)
         || !readInt(parser, QStringLiteral("ramp-interval"), 1, hourMs, &request->rampTickMs, error))
         return false;
@@ -245,7 +249,7 @@ int serveTcp(PlcSimulator &simulator, const SimRequest &request)
 {
     QString error;
     const HostPort &listen = request.listen;
-    TcpSimServer server(&simulator, {request.line, request.delayMs, request.ramps, request.rampTickMs});
+    TcpSimServer server(&simulator, {request.line, request.delayMs, request.ramps, request.rampTickMs, request.idleMs});
     const QString address = listen.host.isEmpty() ? QStringLiteral("127.0.0.1") : listen.host;
     if (!server.listen(address, listen.port, &error))
         return reportBadInput(command, error);

@@ -35,12 +35,13 @@ bool numberField(const QJsonObject &o, const char *key, double *value)
     return true;
 }
 
-bool intField(const QJsonObject &o, const char *key, int *value)
+template <typename Int>
+bool intField(const QJsonObject &o, const char *key, Int *value, double limit = 1e9)
 {
     double d = 0;
-    if (!numberField(o, key, &d) || d < -1e9 || d > 1e9)
+    if (!numberField(o, key, &d) || d < -limit || d > limit)
         return false;
-    *value = static_cast<int>(d);
+    *value = static_cast<Int>(d);
     return true;
 }
 
@@ -80,7 +81,7 @@ bool exchangeFromJson(const QJsonObject &o, ExchangeRecord *r)
     ExchangeRecord out;
     const QJsonValue attach = o.value(QLatin1String("attach"));
     if (!hexField(o, "sent", &out.sent) || !hexField(o, "received", &out.received) || !attach.isBool()
-        || !intField(o, "replyLength", &out.replyLength) || !intField(o, "discarded", &out.discarded)
+        || !intField(o, "replyLength", &out.replyLength) || !intField(o, "discarded", &out.discarded, 1e15)
         || !numberField(o, "sendStartMs", &out.sendStartMs) || !numberField(o, "sendEndMs", &out.sendEndMs)
         || !numberField(o, "replyStartMs", &out.replyStartMs) || !numberField(o, "replyEndMs", &out.replyEndMs)
         || !intField(o, "result", &out.result)

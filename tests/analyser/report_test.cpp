@@ -1,9 +1,11 @@
 // The report's engine without a browser: the capture reader's refusals and what it skips, how
 // a capture's exchanges are paired and judged, and the binning of the distributions.
-#include "pcapwriter.h"
+#include "capturefile.h"
 #include "reportcapture.h"
 #include "reportmodel.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QtEndian>
 
 #include <gtest/gtest.h>
@@ -17,9 +19,14 @@ const char *const attachReply = "1B520000000000000000000000000000000017000000006
 const char *const readR1 = "1B58000000000000000001080000040000001700000000D1";
 const char *const readReply = "1B52000000000000000500050 02C019001170000000 0B7";   // %R1..4 = 5, 5, 300, 400
 
+// A capture as the analyser writes it, one frame every `stepUs`.
 QByteArray frames(const QVector<QPair<Sender, QByteArray>> &list, qint64 stepUs = 100000)
 {
-    QByteArray out = pcapGlobalHeader();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.pcap"));
+    CaptureWriter writer;
+    QString error;
+    EXPECT_TRUE(writer.open(path, 1700000000LL * 1000000, &error)) << error.toStdString();
     qint64 t = 0;
     for (const auto &f : list) {
         WatchedFrame w;
@@ -27,61 +34,49 @@ QByteArray frames(const QVector<QPair<Sender, QByteArray>> &list, qint64 stepUs 
         w.frame.bytes = f.second;
         w.startUs = t;
         t += stepUs;
-        out += pcapRecord(w, 1700000000LL * 1000000);
+        writer.write(w);
     }
-    return out;
+    writer.close();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray readReplyBytes() { return hex(QByteArray(readReply).replace(' ', "").constData()); }
 
-TEST(ReportCapture, RefusesWhatIsNoCaptureOfALine)
-{
-    QByteArray otherLink = pcapGlobalHeader();
-    qToLittleEndian<quint32>(1, otherLink.data() + 20);   // Ethernet
-    const struct { const char *name; QByteArray content; const char *error; } cases[] = {
-        {"text", "hello, this is text\n", "not a capture"},
-        {"empty", QByteArray(), "not a capture"},
-        {"header cut", pcapGlobalHeader().left(10), "not a capture"},
-        {"another link type", otherLink, "link type 1"},
-    };
-    for (const auto &c : cases) {
-        QVector<CapturedFrame> out;
-        QStringList skipped;
-        QString error;
-        EXPECT_FALSE(readCaptureFrames(c.content, &out, &skipped, &error)) << c.name;
-        EXPECT_TRUE(error.contains(QLatin1String(c.error))) << c.name << ": " << error.toStdString();
-    }
-}
-
-TEST(ReportCapture, ReadsRecordsAndSaysWhatItSkips)
+TEST(ReportCapture, RefusesWhatIsNoCaptureOfALineAndSaysWhereOneIsCut)
 {
     const QByteArray whole = frames({{Sender::Panel, hex(attach)}, {Sender::Plc, hex(attachReply)}, {Sender::Unknown, hex("00")}});
-    QByteArray badSender = whole;
-    badSender[pcapGlobalHeader().size() + Pcap::recordHeaderSize] = 9;
-    const struct { const char *name; QByteArray content; int frames; const char *skipped; } cases[] = {
-        {"whole", whole, 3, nullptr},
-        {"last record cut", whole.left(whole.size() - 1), 2, "record 3 is cut short: 1 of its 2 bytes"},
-        {"header of a record cut", whole + hex("0102"), 3, "record 4 is cut short: 2 bytes of its header"},
-        {"unknown sender", badSender, 2, "1 records whose sender byte"},
+    QByteArray otherLink = whole.left(24);
+    qToLittleEndian<quint32>(1, otherLink.data() + 20);   // Ethernet
+    const struct { const char *name; QByteArray content; const char *error; } refused[] = {
+        {"text", "hello, this is text\n", "not a capture"},
+        {"empty", QByteArray(), "not a capture"},
+        {"header cut", whole.left(10), "not a capture"},
+        {"another link type", otherLink, "link type 1"},
     };
-    for (const auto &c : cases) {
-        QVector<CapturedFrame> out;
+    for (const auto &c : refused) {
+        QVector<CaptureRecord> out;
         QStringList skipped;
         QString error;
-        ASSERT_TRUE(readCaptureFrames(c.content, &out, &skipped, &error)) << c.name;
-        EXPECT_EQ(out.size(), c.frames) << c.name;
+        EXPECT_FALSE(readReportCapture(c.content, &out, &skipped, &error)) << c.name;
+        EXPECT_TRUE(error.contains(QLatin1String(c.error))) << c.name << ": " << error.toStdString();
+    }
+    const struct { const char *name; QByteArray content; int records; const char *skipped; } read[] = {
+        {"whole", whole, 3, nullptr},
+        {"last record cut", whole.left(whole.size() - 1), 2, "cut short after 2 whole records"},
+        {"header of a record cut", whole + hex("0102"), 3, "cut short after 3 whole records"},
+    };
+    for (const auto &c : read) {
+        QVector<CaptureRecord> out;
+        QStringList skipped;
+        QString error;
+        ASSERT_TRUE(readReportCapture(c.content, &out, &skipped, &error)) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(out.size(), c.records) << c.name;
         if (c.skipped)
             EXPECT_TRUE(skipped.join(QLatin1Char('|')).contains(QLatin1String(c.skipped))) << c.name << ": " << skipped.join(QLatin1Char('|')).toStdString();
         else
             EXPECT_TRUE(skipped.isEmpty()) << c.name;
     }
-    QVector<CapturedFrame> out;
-    QStringList skipped;
-    QString error;
-    ASSERT_TRUE(readCaptureFrames(whole, &out, &skipped, &error));
-    EXPECT_EQ(out.at(1).sender, Sender::Plc);
-    EXPECT_EQ(out.at(1).bytes, hex(attachReply));
-    EXPECT_EQ(out.at(1).timeUs - out.at(0).timeUs, 100000);
 }
 
 // attach; read, no reply; the same read again (so the first was a retry); a bad reply given
@@ -90,10 +85,10 @@ TEST(ReportCapture, PairsExchangesAndJudgesWhatFollowedEachFailure)
 {
     QByteArray bad = readReplyBytes();
     bad[12] = bad[12] ^ 0x40;
-    QVector<CapturedFrame> captured;
+    QVector<CaptureRecord> captured;
     QStringList skipped;
     QString error;
-    ASSERT_TRUE(readCaptureFrames(frames({{Sender::Panel, hex(attach)}, {Sender::Plc, hex(attachReply)},
+    ASSERT_TRUE(readReportCapture(frames({{Sender::Panel, hex(attach)}, {Sender::Plc, hex(attachReply)},
                                           {Sender::Panel, hex(readR1)},
                                           {Sender::Panel, hex(readR1)}, {Sender::Plc, readReplyBytes()},
                                           {Sender::Panel, hex(readR1)}, {Sender::Plc, bad},
