@@ -27,8 +27,10 @@ function tool(args, expectStatus = 0) {
 // The run: attach, two reads a cycle, faults of every kind.
 tool(['poll', '--simulate', '--no-pacing', '--cycles', '12', '--read', '%R1:4', '--read', '%M1:8',
   '--faults', '0.08', '--seed', '2', '--timeout', '60', '--trace-file', 'trace.txt', '--log', 'run.jsonl', '--log-format', 'json']);
-const decodeText = tool(['decode', 'trace.txt', '--pcap', 'run.pcap', '--no-figures']).stdout.trimEnd().split('\n');
-const decodeJson = tool(['decode', 'trace.txt', '--json', '--no-figures']).stdout.trimEnd().split('\n').map((l) => JSON.parse(l));
+tool(['decode', 'trace.txt', '--pcap', 'run.pcap', '--no-figures']);
+// What `snpx decode` says of the capture the report is made of.
+const decodeText = tool(['decode', 'run.pcap', '--no-figures']).stdout.trimEnd().split('\n');
+const decodeJson = tool(['decode', 'run.pcap', '--json', '--no-figures']).stdout.trimEnd().split('\n').map((l) => JSON.parse(l));
 tool(['report', 'run.pcap', '-o', 'capture.html']);
 tool(['report', 'run.jsonl', '-o', 'log.html']);
 
@@ -119,7 +121,7 @@ test('a cut capture and a truncated log give reports that say what was skipped',
   fs.writeFileSync(at('cut.jsonl'), log.slice(0, Math.floor(log.length / 2)));
   tool(['report', 'cut.pcap', '-o', 'cut-capture.html']);
   tool(['report', 'cut.jsonl', '-o', 'cut-log.html']);
-  for (const [file, said] of [['cut-capture.html', /record \d+ is cut short/], ['cut-log.html', /last line is cut short/]]) {
+  for (const [file, said] of [['cut-capture.html', /cut short after \d+ whole records/], ['cut-log.html', /last line is cut short/]]) {
     const { page, problems } = await open(file);
     assert.match(await page.textContent('#skipped'), said, file);
     assert.deepEqual(problems, []);
@@ -133,6 +135,6 @@ test('a cut capture and a truncated log give reports that say what was skipped',
 test('a file that is no capture gets a clear error and no report', () => {
   fs.writeFileSync(at('notes.txt'), 'these are notes, not a capture\n');
   const run = tool(['report', 'notes.txt', '-o', 'notes.html'], 2);
-  assert.match(run.stderr, /neither a capture \(pcap\) nor a poll log/);
+  assert.match(run.stderr, /neither a capture \(pcap, pcapng\) nor a poll log/);
   assert.equal(fs.existsSync(at('notes.html')), false);
 });
