@@ -123,6 +123,7 @@ QByteArray reportJson(const ReportModel &m)
     j.close('}');
     j.array("figures", s.figures, [&j](const QString &t) { j.string(t); });
     j.array("skipped", s.skipped, [&j](const QString &t) { j.string(t); });
+    j.array("notes", s.notes, [&j](const QString &t) { j.string(t); });
     j.key("faults"); j.number(qint64(m.faults));
     j.key("exchanges");
     j.open('{');

@@ -198,7 +198,10 @@ ReportModel buildReportModel(const ReportSource &source)
 {
     ReportModel m;
     m.source = source;
-    decodeExchanges(source, &m.exchanges);
+    // The page finds what is in view by time.
+    std::stable_sort(m.source.exchanges.begin(), m.source.exchanges.end(),
+                     [](const ReportExchangeInput &a, const ReportExchangeInput &b) { return a.sendStartUs < b.sendStartUs; });
+    decodeExchanges(m.source, &m.exchanges);
     m.source.exchanges.clear();   // each is kept in its ReportExchange
     for (const ReportExchange &x : m.exchanges)
         m.faults += x.isFault() ? 1 : 0;

@@ -52,7 +52,8 @@ struct ReportSource {
     bool framesTimedAtStart = false;
     QStringList figures;           // as the figures of `snpx poll` (or `snpx decode`) print
     QStringList skipped;           // what the reader could not use, one line each
-    QVector<ReportExchangeInput> exchanges;   // in time order
+    QStringList notes;             // what else the reader found worth saying of the input
+    QVector<ReportExchangeInput> exchanges;   // put in time order by buildReportModel()
     QVector<ReportSeries> series;
     QVector<qint64> cycleEndsUs;   // end of each read cycle, where the input tells them
 };

@@ -5,6 +5,7 @@
 
 #include "areaaddress.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -52,6 +53,30 @@ public:
             l.parity = parity;
         source->lineFrom = QStringLiteral("the log");
         source->startTime = o.value(QStringLiteral("time")).toString();
+        startClock = QDateTime::fromString(source->startTime, Qt::ISODateWithMs);
+    }
+
+    // A later run appended to the log (--append): its clock starts again at 0, so its times
+    // follow the run before, at its own wall-clock start when the log says it.
+    void nextRun(const QJsonObject &o)
+    {
+        ++runs;
+        const QDateTime at = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+        qint64 startUs = lastUs + 1000;
+        if (startClock.isValid() && at.isValid())
+            startUs = std::max(startUs, startClock.msecsTo(at) * 1000);
+        offsetUs = startUs;
+        lastUs = startUs;
+        runStarts << QStringLiteral("run %1 from %2 s (%3)").arg(runs).arg(startUs / 1e6, 0, 'f', 3)
+                         .arg(at.isValid() ? at.toString(Qt::ISODateWithMs) : QStringLiteral("start time not known"));
+    }
+
+    void figures(const QJsonObject &o)
+    {
+        if (runs > 1)
+            figureLines << QString() << runStarts.constLast() + QLatin1Char(':');
+        for (const QJsonValue &v : o.value(QStringLiteral("figures")).toArray())
+            figureLines << v.toString();
     }
 
     bool exchange(const QJsonObject &o)
@@ -63,10 +88,10 @@ public:
         ReportExchangeInput x;
         x.request = r.sent;
         x.reply = r.received;
-        x.sendStartUs = us(r.sendStartMs);
-        x.sendEndUs = std::max(x.sendStartUs, us(r.sendEndMs));
-        x.replyStartUs = r.received.isEmpty() || r.replyStartMs < 0 ? -1 : std::max(x.sendEndUs, us(r.replyStartMs));
-        x.replyEndUs = std::max(x.sendEndUs, us(r.replyEndMs));
+        x.sendStartUs = offsetUs + us(r.sendStartMs);
+        x.sendEndUs = std::max(x.sendStartUs, offsetUs + us(r.sendEndMs));
+        x.replyStartUs = r.received.isEmpty() || r.replyStartMs < 0 ? -1 : std::max(x.sendEndUs, offsetUs + us(r.replyStartMs));
+        x.replyEndUs = std::max(x.sendEndUs, offsetUs + us(r.replyEndMs));
         // The reply holds the line for as long as its bytes take; a short reply's wait for
         // the rest, up to the timeout, is no part of it.
         if (x.replyStartUs >= 0)
@@ -113,11 +138,13 @@ public:
     }
 
     // The figures as the run printed them, or counted here when the run did not get to them.
-    void finish(const QJsonObject &figuresLine)
+    void finish()
     {
-        if (!figuresLine.isEmpty()) {
-            for (const QJsonValue &v : figuresLine.value(QStringLiteral("figures")).toArray())
-                source->figures << v.toString();
+        if (runs > 1)
+            source->notes << QStringLiteral("the log holds %1 runs, one after another (--append); each is drawn after the one before:").arg(runs)
+                          << runStarts;
+        if (!figureLines.isEmpty()) {
+            source->figures = figureLines;
             return;
         }
         stats.elapsedMs = lastUs / 1000.0;
@@ -145,6 +172,11 @@ private:
     QHash<QString, int> index;
     bool attached = false;
     qint64 lastUs = 0;
+    qint64 offsetUs = 0;      // the run's time 0 on the report's clock
+    int runs = 1;
+    QDateTime startClock;
+    QStringList runStarts;
+    QStringList figureLines;
     quint64 bytesToLastCycle = 0;
 };
 
@@ -171,7 +203,6 @@ bool readPollLog(const QByteArray &content, ReportSource *source, QString *error
     source->inputKind = QStringLiteral("poll log");
     LogReader reader(source);
     reader.start(start);
-    QJsonObject figures;
     int unread = 0, firstUnread = 0;
     const bool endsWhole = content.endsWith('\n');
     for (int i = 1; i < lines.size(); ++i) {
@@ -185,7 +216,9 @@ bool readPollLog(const QByteArray &content, ReportSource *source, QString *error
         else if (o.contains(QStringLiteral("cycle")))
             read = reader.cycle(o);
         else if (o.value(QStringLiteral("figures")).isArray())
-            read = (figures = o, true);
+            read = (reader.figures(o), true);
+        else if (isStartLine(o))
+            read = (reader.nextRun(o), true);
         if (read)
             continue;
         if (i == lines.size() - 1 && !endsWhole) {
@@ -198,6 +231,6 @@ bool readPollLog(const QByteArray &content, ReportSource *source, QString *error
     if (unread > 0)
         source->skipped << QStringLiteral("%1 lines that are no exchange, cycle or figures of a poll log (the first is line %2)")
                                .arg(unread).arg(firstUnread);
-    reader.finish(figures);
+    reader.finish();
     return true;
 }

@@ -61,6 +61,9 @@
   const dl = el('dl', { id: 'facts' });
   for (const [k, v] of facts) dl.append(el('dt', { text: k }), el('dd', { text: v }));
   main.append(dl);
+  if (data.notes.length) {
+    main.append(el('section', { id: 'notes' }, el('pre', { text: data.notes.join('\n') })));
+  }
   if (data.skipped.length) {
     const list = el('ul');
     for (const s of data.skipped) list.append(el('li', { text: s }));

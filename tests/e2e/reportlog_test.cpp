@@ -1,0 +1,84 @@
+// The poll log as `snpx report` reads it: runs appended to one log follow one another, what
+// cannot be read is said, and a CSV log is refused for what it lacks.
+#include "exchangejson.h"
+#include "reportlog.h"
+#include "reportmodel.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray startLine(const char *time)
+{
+    return QByteArray("{\"line\":{\"baud\":19200,\"dataBits\":8,\"parity\":\"O\",\"stopBits\":1},\"log\":\"snpx poll\",\"time\":\"")
+           + time + "\"}\n";
+}
+
+QByteArray exchangeLine(double startMs)
+{
+    ExchangeRecord r;
+    r.sent = QByteArray::fromHex("1B58000000000000000001080000040000001700000000D1");
+    r.received = QByteArray::fromHex("1B5200000000000000000000000000000000170000000069");
+    r.replyLength = 24;
+    r.sendStartMs = startMs;
+    r.sendEndMs = startMs + 13.75;
+    r.replyStartMs = startMs + 30;
+    r.replyEndMs = startMs + 43.75;
+    r.outcome = ExchangeOutcome::Good;
+    r.result = 1;
+    return QJsonDocument(QJsonObject{{QStringLiteral("exchange"), exchangeJson(r)}}).toJson(QJsonDocument::Compact) + '\n';
+}
+
+TEST(ReportLog, AppendedRunsFollowOneAnotherAtTheirWallClockStart)
+{
+    const QByteArray log = startLine("2026-01-01T00:00:00.000Z") + exchangeLine(0) + exchangeLine(100)
+                           + "{\"figures\":[\"exchanges 2\"]}\n"
+                           + startLine("2026-01-01T00:00:10.000Z") + exchangeLine(0) + "{\"figures\":[\"exchanges 1\"]}\n";
+    ReportSource source;
+    QString error;
+    ASSERT_TRUE(readPollLog(log, &source, &error)) << error.toStdString();
+    ASSERT_EQ(source.exchanges.size(), 3);
+    EXPECT_EQ(source.exchanges.at(1).sendStartUs, 100000);
+    EXPECT_EQ(source.exchanges.at(2).sendStartUs, 10000000);   // ten seconds on
+    EXPECT_TRUE(source.skipped.isEmpty()) << source.skipped.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(source.notes.join(QLatin1Char('|')).contains(QLatin1String("2 runs"))) << source.notes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(source.figures, (QStringList{QStringLiteral("exchanges 2"), QString(),
+                                           QStringLiteral("run 2 from 10.000 s (2026-01-01T00:00:10.000Z):"),
+                                           QStringLiteral("exchanges 1")}));
+
+    // A later run without a start time still comes after the one before.
+    const QByteArray unknown = startLine("") + exchangeLine(0) + exchangeLine(100) + startLine("") + exchangeLine(0);
+    source = ReportSource();
+    ASSERT_TRUE(readPollLog(unknown, &source, &error));
+    ASSERT_EQ(source.exchanges.size(), 3);
+    EXPECT_GT(source.exchanges.at(2).sendStartUs, source.exchanges.at(1).replyEndUs);
+}
+
+TEST(ReportLog, SaysWhatItCouldNotReadAndRefusesWhatIsNoLog)
+{
+    const QByteArray whole = startLine("2026-01-01T00:00:00.000Z") + exchangeLine(0) + "not json\n" + "{\"exchange\":{\"sent\":\"1B\"}}\n"
+                             + exchangeLine(100);
+    ReportSource source;
+    QString error;
+    ASSERT_TRUE(readPollLog(whole.left(whole.size() - 10), &source, &error));
+    EXPECT_EQ(source.exchanges.size(), 1);
+    const QString said = source.skipped.join(QLatin1Char('|'));
+    EXPECT_TRUE(said.contains(QLatin1String("the last line is cut short"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("2 lines that are no exchange, cycle or figures of a poll log (the first is line 3)")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("no figures at its end"))) << said.toStdString();
+
+    const struct { const char *name; QByteArray content; const char *error; } refused[] = {
+        {"csv", "time,cycle,%R1\n2026,1,5\n", "a CSV log holds the values only"},
+        {"other json", "{\"cycle\":1}\n", "not a poll log"},
+    };
+    for (const auto &c : refused) {
+        EXPECT_FALSE(readPollLog(c.content, &source, &error)) << c.name;
+        EXPECT_TRUE(error.contains(QLatin1String(c.error))) << c.name << ": " << error.toStdString();
+    }
+}
+
+} // namespace
