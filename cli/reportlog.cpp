@@ -89,8 +89,14 @@ public:
         x.request = r.sent;
         x.reply = r.received;
         x.sendStartUs = offsetUs + us(r.sendStartMs);
-        x.sendEndUs = std::max(x.sendStartUs, offsetUs + us(r.sendEndMs));
-        x.replyStartUs = r.received.isEmpty() || r.replyStartMs < 0 ? -1 : std::max(x.sendEndUs, offsetUs + us(r.replyStartMs));
+        // The log times the request by when the line took it; on the wire it lasts as long as
+        // its characters take, unless the reply began sooner.
+        x.sendEndUs = std::max({x.sendStartUs, offsetUs + us(r.sendEndMs),
+                                x.sendStartUs + us(source->line.transferMs(r.sent.size()))});
+        const bool replied = !r.received.isEmpty() && r.replyStartMs >= 0;
+        if (replied)
+            x.sendEndUs = std::max(x.sendStartUs, std::min(x.sendEndUs, offsetUs + us(r.replyStartMs)));
+        x.replyStartUs = replied ? std::max(x.sendEndUs, offsetUs + us(r.replyStartMs)) : -1;
         x.replyEndUs = std::max(x.sendEndUs, offsetUs + us(r.replyEndMs));
         // The reply holds the line for as long as its bytes take; a short reply's wait for
         // the rest, up to the timeout, is no part of it.

@@ -147,7 +147,8 @@
       ctx.moveTo(x - 4, lanes.axis); ctx.lineTo(x + 4, lanes.axis); ctx.lineTo(x, lanes.axis + lanes.events - 1);
       ctx.fill();
     }
-    const labelW = xOf(endOf(i)) - xOf(X.t0[i]);
+    // The label may run on into the gap, up to the next exchange.
+    const labelW = xOf(i + 1 < count ? Math.max(X.t0[i + 1], endOf(i)) : endOf(i)) - xOf(X.t0[i]);
     if (labelW > 40) {
       ctx.fillStyle = '#222';
       ctx.font = '11px sans-serif';
@@ -254,7 +255,8 @@
     tip.hidden = false;
     const left = Math.min(clientX + 12, window.innerWidth - tip.offsetWidth - 8);
     tip.style.left = Math.max(left, 4) + window.scrollX + 'px';
-    tip.style.top = clientY + 16 + window.scrollY + 'px';
+    // Below the timeline, so that it hides none of its marks or labels.
+    tip.style.top = Math.max(clientY + 16, canvas.getBoundingClientRect().bottom + 4) + window.scrollY + 'px';
   }
 
   let drag = null;

@@ -17,16 +17,18 @@ QByteArray startLine(const char *time)
            + time + "\"}\n";
 }
 
-QByteArray exchangeLine(double startMs)
+// A good read whose request the line took at once (the log's sendEndMs) and whose reply began
+// `replyAfterMs` after it.
+QByteArray exchangeLine(double startMs, double replyAfterMs = 30)
 {
     ExchangeRecord r;
     r.sent = QByteArray::fromHex("1B58000000000000000001080000040000001700000000D1");
     r.received = QByteArray::fromHex("1B5200000000000000000000000000000000170000000069");
     r.replyLength = 24;
     r.sendStartMs = startMs;
-    r.sendEndMs = startMs + 13.75;
-    r.replyStartMs = startMs + 30;
-    r.replyEndMs = startMs + 43.75;
+    r.sendEndMs = startMs + 0.1;
+    r.replyStartMs = startMs + replyAfterMs;
+    r.replyEndMs = r.replyStartMs + 13.75;
     r.outcome = ExchangeOutcome::Good;
     r.result = 1;
     return QJsonDocument(QJsonObject{{QStringLiteral("exchange"), exchangeJson(r)}}).toJson(QJsonDocument::Compact) + '\n';
@@ -55,6 +57,20 @@ TEST(ReportLog, AppendedRunsFollowOneAnotherAtTheirWallClockStart)
     ASSERT_TRUE(readPollLog(unknown, &source, &error));
     ASSERT_EQ(source.exchanges.size(), 3);
     EXPECT_GT(source.exchanges.at(2).sendStartUs, source.exchanges.at(1).replyEndUs);
+}
+
+// 24 characters at 19200 8O1 take 13.75 ms on the wire, however soon the line took them.
+TEST(ReportLog, ARequestLastsItsLineTimeUnlessTheReplyBeganSooner)
+{
+    const QByteArray log = startLine("2026-01-01T00:00:00.000Z") + exchangeLine(0, 30) + exchangeLine(100, 10);
+    ReportSource source;
+    QString error;
+    ASSERT_TRUE(readPollLog(log, &source, &error)) << error.toStdString();
+    ASSERT_EQ(source.exchanges.size(), 2);
+    EXPECT_EQ(source.exchanges.at(0).sendEndUs, 13750);
+    EXPECT_EQ(source.exchanges.at(0).replyStartUs, 30000);
+    EXPECT_EQ(source.exchanges.at(1).sendEndUs, 110000);
+    EXPECT_EQ(source.exchanges.at(1).replyStartUs, 110000);
 }
 
 TEST(ReportLog, SaysWhatItCouldNotReadAndRefusesWhatIsNoLog)

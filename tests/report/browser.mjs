@@ -14,7 +14,7 @@ export function findChromium() {
 }
 
 export async function launch(reportDir, executablePath) {
-  const require = createRequire(path.join(reportDir, 'package.json'));
+  const require = createRequire(path.resolve(reportDir, 'package.json'));
   const { chromium } = require('playwright-core');
   return chromium.launch({ executablePath, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
 }
