@@ -155,9 +155,9 @@ ReportSource reportFromCapture(const QVector<CaptureRecord> &captured, const Lin
         figures.add(w);
     source.figures = figures.lines(charUs);
     if (garbage > 0)
-        source.skipped << QStringLiteral("%1 runs of bytes that start no frame (%2 bytes)").arg(garbage).arg(garbageBytes);
+        source.skipped << QStringLiteral("bytes that start no frame (noise): %2, in stretches: %1").arg(garbage).arg(garbageBytes);
     if (strayReplies > 0)
-        source.skipped << QStringLiteral("%1 replies that no request waited for").arg(strayReplies);
+        source.skipped << QStringLiteral("replies that no request waited for: %1").arg(strayReplies);
 
     // What followed each failure; where each read cycle ended (its first read going out again).
     QString firstRead;

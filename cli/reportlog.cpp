@@ -235,7 +235,7 @@ bool readPollLog(const QByteArray &content, ReportSource *source, QString *error
             firstUnread = i + 1;
     }
     if (unread > 0)
-        source->skipped << QStringLiteral("%1 lines that are no exchange, cycle or figures of a poll log (the first is line %2)")
+        source->skipped << QStringLiteral("lines that are no exchange, cycle or figures of a poll log: %1 (the first is line %2)")
                                .arg(unread).arg(firstUnread);
     reader.finish();
     return true;

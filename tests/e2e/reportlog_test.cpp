@@ -83,7 +83,7 @@ TEST(ReportLog, SaysWhatItCouldNotReadAndRefusesWhatIsNoLog)
     EXPECT_EQ(source.exchanges.size(), 1);
     const QString said = source.skipped.join(QLatin1Char('|'));
     EXPECT_TRUE(said.contains(QLatin1String("the last line is cut short"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(QLatin1String("2 lines that are no exchange, cycle or figures of a poll log (the first is line 3)")))
+    EXPECT_TRUE(said.contains(QLatin1String("lines that are no exchange, cycle or figures of a poll log: 2 (the first is line 3)")))
         << said.toStdString();
     EXPECT_TRUE(said.contains(QLatin1String("no figures at its end"))) << said.toStdString();
 

@@ -115,14 +115,22 @@ test('a variable\'s trend shows the logged values', async () => {
   await page.close();
 });
 
-test('a cut capture and a truncated log give reports that say what was skipped', async () => {
+test('a cut capture, one with bad frames and a truncated log give reports that say what was skipped', async () => {
   const capture = fs.readFileSync(at('run.pcap'));
   fs.writeFileSync(at('cut.pcap'), capture.subarray(0, capture.length - 5));
   const log = fs.readFileSync(at('run.jsonl'), 'utf8');
   fs.writeFileSync(at('cut.jsonl'), log.slice(0, Math.floor(log.length / 2)));
+  // Noise on the line between the first reply and the next request.
+  const trace = fs.readFileSync(at('trace.txt'), 'utf8').split('\n');
+  const noiseAt = (parseFloat(trace[1]) + parseFloat(trace[2])) / 2;
+  trace.splice(2, 0, `${noiseAt.toFixed(4)} ? 00 11 22 33`);
+  fs.writeFileSync(at('noise.txt'), trace.join('\n'));
+  tool(['decode', 'noise.txt', '--pcap', 'noise.pcap', '--no-figures']);
   tool(['report', 'cut.pcap', '-o', 'cut-capture.html']);
+  tool(['report', 'noise.pcap', '-o', 'noise.html']);
   tool(['report', 'cut.jsonl', '-o', 'cut-log.html']);
-  for (const [file, said] of [['cut-capture.html', /cut short after \d+ whole records/], ['cut-log.html', /last line is cut short/]]) {
+  for (const [file, said] of [['cut-capture.html', /cut short after \d+ whole records/],
+    ['noise.html', /bytes that start no frame \(noise\): 4, in stretches: 1/], ['cut-log.html', /last line is cut short/]]) {
     const { page, problems } = await open(file);
     assert.match(await page.textContent('#skipped'), said, file);
     assert.deepEqual(problems, []);
