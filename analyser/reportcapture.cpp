@@ -7,7 +7,6 @@
 #include "areaaddress.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QHash>
 #include <QtCore/QtEndian>
 
 #include <cmath>
@@ -18,8 +17,6 @@ using FrameDecode::LineDecoder;
 using FrameDecode::Stream;
 
 namespace {
-
-constexpr int maxSeries = 256;   // a screen's worth; more is said among the skipped
 
 Stream streamOf(quint8 sender)
 {
@@ -32,55 +29,26 @@ Stream streamOf(quint8 sender)
 
 bool isGoodReply(const DecodedFrame &reply) { return reply.isClean() && reply.problems == 0; }
 
-// The values of a read reply, one sample per element.
-class SeriesSet {
-public:
-    void add(const DecodedFrame &reply, qint64 timeUs, QStringList *skipped)
-    {
-        if (reply.kind != FrameKind::ReadReply || !isGoodReply(reply) || areaName(reply.memType).isEmpty())
-            return;
-        const bool bits = isBitArea(reply.memType);
-        for (int i = 0; i < reply.count; ++i) {
-            int value = 0;
-            if (bits) {
-                if (i / 8 >= reply.data.size())
-                    break;
-                value = (static_cast<quint8>(reply.data.at(i / 8)) >> (i % 8)) & 1;
-            } else {
-                if (2 * i + 1 >= reply.data.size())
-                    break;
-                value = qFromLittleEndian<quint16>(reply.data.constData() + 2 * i);
-            }
-            const QString name = areaName(reply.memType) + QString::number(reply.address + i);
-            ReportSeries *s = find(name, bits, skipped);
-            if (s) {
-                s->timesUs.append(timeUs);
-                s->values.append(value);
-            }
+// The values of a good read reply, one sample per element.
+void addReplyValues(const DecodedFrame &reply, qint64 timeUs, SeriesCollector *values, QStringList *skipped)
+{
+    if (reply.kind != FrameKind::ReadReply || !isGoodReply(reply) || areaName(reply.memType).isEmpty())
+        return;
+    const bool bits = isBitArea(reply.memType);
+    for (int i = 0; i < reply.count; ++i) {
+        int value = 0;
+        if (bits) {
+            if (i / 8 >= reply.data.size())
+                break;
+            value = (static_cast<quint8>(reply.data.at(i / 8)) >> (i % 8)) & 1;
+        } else {
+            if (2 * i + 1 >= reply.data.size())
+                break;
+            value = qFromLittleEndian<quint16>(reply.data.constData() + 2 * i);
         }
+        values->add(areaName(reply.memType) + QString::number(reply.address + i), bits, timeUs, value, skipped);
     }
-    QVector<ReportSeries> series;
-
-private:
-    ReportSeries *find(const QString &name, bool bit, QStringList *skipped)
-    {
-        const auto it = index.constFind(name);
-        if (it != index.constEnd())
-            return &series[it.value()];
-        if (series.size() >= maxSeries) {
-            if (!tooMany)
-                *skipped << QStringLiteral("the values of elements past the first %1 (from %2 on) are not drawn").arg(maxSeries).arg(name);
-            tooMany = true;
-            return nullptr;
-        }
-        index.insert(name, series.size());
-        series.append(ReportSeries{name, bit, {}, {}});
-        return &series.last();
-    }
-    QHash<QString, int> index;
-    bool tooMany = false;
-};
-
+}
 
 } // namespace
 
@@ -113,7 +81,7 @@ ReportSource reportFromCapture(const QVector<CaptureRecord> &captured, const Lin
     LineDecoder decoder;
     FrameTimeline timeline;
     FrameFigures figures;
-    SeriesSet values;
+    SeriesCollector values;
     int garbage = 0, garbageBytes = 0, strayReplies = 0, attaches = 0;
     QVector<DecodedFrame> requests;   // the request of each exchange, for what followed it
     for (const CaptureRecord &c : captured) {
@@ -145,7 +113,7 @@ ReportSource reportFromCapture(const QVector<CaptureRecord> &captured, const Lin
                 x.replyStartUs = t;
                 x.replyEndUs = endUs;
                 x.outcome = isGoodReply(f) ? ReplyOutcome::Good : ReplyOutcome::Bad;
-                values.add(f, t, &source.skipped);
+                addReplyValues(f, t, &values, &source.skipped);
             } else {
                 ++strayReplies;
             }

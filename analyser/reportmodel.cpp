@@ -154,6 +154,24 @@ QString exchangeEventName(ExchangeEvent event)
     return QString();
 }
 
+void SeriesCollector::add(const QString &name, bool bit, qint64 timeUs, int value, QStringList *skipped)
+{
+    auto it = index.constFind(name);
+    if (it == index.constEnd()) {
+        if (series.size() >= maxSeries) {
+            if (!tooMany)
+                *skipped << QStringLiteral("the values of elements past the first %1 (from %2 on) are not drawn").arg(maxSeries).arg(name);
+            tooMany = true;
+            return;
+        }
+        it = index.insert(name, series.size());
+        series.append(ReportSeries{name, bit, {}, {}});
+    }
+    ReportSeries &s = series[it.value()];
+    s.timesUs.append(timeUs);
+    s.values.append(value);
+}
+
 bool ReportExchange::isFault() const
 {
     return in.outcome != ReplyOutcome::Good || in.event == ExchangeEvent::Retry

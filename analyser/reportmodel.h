@@ -8,6 +8,7 @@
 #include "linesettings.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVector>
@@ -38,6 +39,19 @@ struct ReportSeries {
     bool bit = false;
     QVector<qint64> timesUs;
     QVector<int> values;
+};
+
+// The polled elements' values as a reader finds them, one series per element, at most
+// `maxSeries` of them (a screen's worth); the first past them is said among the skipped.
+class SeriesCollector {
+public:
+    static constexpr int maxSeries = 256;
+    void add(const QString &name, bool bit, qint64 timeUs, int value, QStringList *skipped);
+    QVector<ReportSeries> series;
+
+private:
+    QHash<QString, int> index;
+    bool tooMany = false;
 };
 
 struct ReportSource {

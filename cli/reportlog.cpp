@@ -6,7 +6,6 @@
 #include "areaaddress.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -130,9 +129,8 @@ public:
                 return false;
             const QJsonArray values = read.value(QStringLiteral("values")).toArray();
             for (int i = 0; i < values.size(); ++i) {
-                ReportSeries &s = seriesFor(areaName(range.memType) + QString::number(range.address + i), isBitArea(range.memType));
-                s.timesUs.append(lastUs);
-                s.values.append(values.at(i).toInt());
+                series.add(areaName(range.memType) + QString::number(range.address + i), isBitArea(range.memType), lastUs,
+                           values.at(i).toInt(), &source->skipped);
             }
         }
         source->cycleEndsUs.append(lastUs);
@@ -146,6 +144,7 @@ public:
     // The figures as the run printed them, or counted here when the run did not get to them.
     void finish()
     {
+        source->series = series.series;
         if (runs > 1)
             source->notes << QStringLiteral("the log holds %1 runs, one after another (--append); each is drawn after the one before:").arg(runs)
                           << runStarts;
@@ -163,19 +162,9 @@ public:
     }
 
 private:
-    ReportSeries &seriesFor(const QString &name, bool bit)
-    {
-        const auto it = index.constFind(name);
-        if (it != index.constEnd())
-            return source->series[it.value()];
-        index.insert(name, source->series.size());
-        source->series.append(ReportSeries{name, bit, {}, {}});
-        return source->series.last();
-    }
-
     ReportSource *source;
     SessionStats stats;
-    QHash<QString, int> index;
+    SeriesCollector series;
     bool attached = false;
     qint64 lastUs = 0;
     qint64 offsetUs = 0;      // the run's time 0 on the report's clock

@@ -122,6 +122,21 @@ TEST(ReportCapture, PairsExchangesAndJudgesWhatFollowedEachFailure)
     EXPECT_EQ(model.roundTrip.counts.size() > 0, true);
 }
 
+// A screen's worth of series, and the first one past it said once.
+TEST(ReportModel, SeriesStopAtAScreensWorthAndSaySo)
+{
+    SeriesCollector values;
+    QStringList skipped;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 1; i <= SeriesCollector::maxSeries + 2; ++i)
+            values.add(QStringLiteral("%R%1").arg(i), false, round * 1000, i + round, &skipped);
+    }
+    ASSERT_EQ(values.series.size(), SeriesCollector::maxSeries);
+    EXPECT_EQ(values.series.at(4).values, (QVector<int>{5, 6}));
+    EXPECT_EQ(values.series.at(4).timesUs, (QVector<qint64>{0, 1000}));
+    EXPECT_EQ(skipped, QStringList{QStringLiteral("the values of elements past the first 256 (from %R257 on) are not drawn")});
+}
+
 TEST(ReportModel, HistogramsHaveRoundBinsThatHoldEveryValue)
 {
     const struct { const char *name; QVector<double> values; int maxBins; double low, bin; QVector<int> counts; } cases[] = {
