@@ -129,6 +129,7 @@ ReportSource reportFromCapture(const QVector<CaptureRecord> &captured, const Lin
 
     // What followed each failure; where each read cycle ended (its first read going out again).
     QString firstRead;
+    qint64 cycleStartUs = source.exchanges.isEmpty() ? 0 : source.exchanges.constFirst().sendStartUs;
     for (int i = 0; i < source.exchanges.size(); ++i) {
         ReportExchangeInput &x = source.exchanges[i];
         // A frame's end is reckoned from its length; on a line of one talker at a time it
@@ -146,8 +147,10 @@ ReportSource reportFromCapture(const QVector<CaptureRecord> &captured, const Lin
             const QString label = frameLabel(request);
             if (firstRead.isEmpty())
                 firstRead = label;
-            else if (label == firstRead)
-                source.cycleEndsUs.append(x.sendStartUs);
+            else if (label == firstRead) {
+                source.cycles.append({0, cycleStartUs, x.sendStartUs});
+                cycleStartUs = x.sendStartUs;
+            }
         }
         if (x.outcome == ReplyOutcome::Good || i + 1 >= source.exchanges.size())
             continue;

@@ -134,6 +134,7 @@ QByteArray reportJson(const ReportModel &m)
     j.array("r1", xs, [&j](const ReportExchange &x) { j.number(x.in.replyEndUs); });
     j.array("outcome", xs, [&j](const ReportExchange &x) { j.number(qint64(x.in.outcome)); });
     j.array("event", xs, [&j](const ReportExchange &x) { j.number(qint64(x.in.event)); });
+    j.array("link", xs, [&j](const ReportExchange &x) { j.number(qint64(x.in.link)); });
     j.array("label", xs, [&j](const ReportExchange &x) { j.string(x.label); });
     j.array("request", xs, [&j](const ReportExchange &x) { j.string(x.requestText); });
     j.array("reply", xs, [&j](const ReportExchange &x) { j.string(x.replyText); });
@@ -145,15 +146,23 @@ QByteArray reportJson(const ReportModel &m)
     j.array("events", events, [&j](ExchangeEvent e) { j.string(exchangeEventName(e)); });
     histogram(&j, "roundTrip", m.roundTrip);
     histogram(&j, "turnaround", m.turnaround);
-    j.key("cycles");
-    j.open('{');
-    j.array("t", m.cycleStartUs, [&j](qint64 t) { j.number(t); });
-    j.array("ms", m.cycleMs, [&j](double ms) { j.number(ms); });
-    j.close('}');
+    // Per link, in the order of "links".
+    j.array("links", s.links, [&j](const QString &name) { j.string(name); });
+    j.array("cycles", m.cycles, [&j](const ReportModel::LinkCycles &c) {
+        j.open('{');
+        j.array("t", c.startUs, [&j](qint64 t) { j.number(t); });
+        j.array("ms", c.ms, [&j](double ms) { j.number(ms); });
+        j.close('}');
+    });
     j.key("lineUse");
     j.open('{');
     j.key("binUs"); j.number(m.useBinUs);
-    j.array("share", m.lineUse, [&j](double share) { j.number(share); });
+    j.array("share", m.lineUse, [&j](const QVector<double> &shares) {
+        j.open('[');
+        for (double share : shares)
+            j.number(share);
+        j.close(']');
+    });
     j.close('}');
     j.array("series", s.series, [&j](const ReportSeries &series) {
         j.open('{');

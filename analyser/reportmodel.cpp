@@ -66,10 +66,13 @@ QString requestLabel(const QVector<DecodedFrame> &frames)
 
 void decodeExchanges(const ReportSource &source, QVector<ReportExchange> *out)
 {
-    LineDecoder decoder;
-    qint64 previousEndUs = -1;
+    // Each link its own line: its own decoder and gaps.
+    QVector<LineDecoder> decoders(source.linkCount());
+    QVector<qint64> previousEnds(source.linkCount(), -1);
     out->reserve(source.exchanges.size());
     for (const ReportExchangeInput &in : source.exchanges) {
+        LineDecoder &decoder = decoders[in.link];
+        qint64 &previousEndUs = previousEnds[in.link];
         ReportExchange x;
         x.in = in;
         // What the texts time each frame by: its first byte alone, or its whole span.
@@ -101,13 +104,13 @@ void decodeExchanges(const ReportSource &source, QVector<ReportExchange> *out)
 void distributions(ReportModel *m)
 {
     QVector<double> roundTrips, turnarounds;
-    QVector<Interval> busy;
+    QVector<QVector<Interval>> busy(m->source.linkCount());
     for (const ReportExchange &x : m->exchanges) {
-        busy.append({x.in.sendStartUs, x.in.sendEndUs});
+        busy[x.in.link].append({x.in.sendStartUs, x.in.sendEndUs});
         m->spanUs = std::max({m->spanUs, x.in.sendEndUs, x.in.replyEndUs});
         if (x.in.replyStartUs < 0 || x.in.reply.isEmpty())
             continue;
-        busy.append({x.in.replyStartUs, x.in.replyEndUs});
+        busy[x.in.link].append({x.in.replyStartUs, x.in.replyEndUs});
         roundTrips.append((x.in.replyStartUs - x.in.sendStartUs) / usPerMs);
         turnarounds.append(std::max<qint64>(0, x.in.replyStartUs - x.in.sendEndUs) / usPerMs);
     }
@@ -115,18 +118,18 @@ void distributions(ReportModel *m)
     m->turnaround = makeHistogram(turnarounds, histogramBins);
     const int bins = m->spanUs > 0 ? lineUseBins : 0;
     m->useBinUs = bins > 0 ? (m->spanUs + bins - 1) / bins : 0;
-    m->lineUse = lineUse(busy, m->spanUs, bins);
+    for (const QVector<Interval> &linkBusy : busy)
+        m->lineUse.append(lineUse(linkBusy, m->spanUs, bins));
 }
 
 void cycles(ReportModel *m)
 {
-    qint64 startUs = m->exchanges.isEmpty() ? 0 : m->exchanges.constFirst().in.sendStartUs;
-    for (qint64 endUs : m->source.cycleEndsUs) {
-        if (endUs < startUs)
+    m->cycles.resize(m->source.linkCount());
+    for (const CycleSpan &c : m->source.cycles) {
+        if (c.link < 0 || c.link >= m->cycles.size() || c.startUs < 0 || c.endUs < c.startUs)
             continue;
-        m->cycleStartUs.append(startUs);
-        m->cycleMs.append((endUs - startUs) / usPerMs);
-        startUs = endUs;
+        m->cycles[c.link].startUs.append(c.startUs);
+        m->cycles[c.link].ms.append((c.endUs - c.startUs) / usPerMs);
     }
 }
 
@@ -219,6 +222,10 @@ ReportModel buildReportModel(const ReportSource &source)
     // The page finds what is in view by time.
     std::stable_sort(m.source.exchanges.begin(), m.source.exchanges.end(),
                      [](const ReportExchangeInput &a, const ReportExchangeInput &b) { return a.sendStartUs < b.sendStartUs; });
+    for (ReportExchangeInput &x : m.source.exchanges) {
+        if (x.link < 0 || x.link >= m.source.linkCount())
+            x.link = 0;
+    }
     decodeExchanges(m.source, &m.exchanges);
     m.source.exchanges.clear();   // each is kept in its ReportExchange
     for (const ReportExchange &x : m.exchanges)

@@ -13,6 +13,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVector>
 
+#include <algorithm>
+
 // How the reply of an exchange went.
 enum class ReplyOutcome { Good, Bad, None };      // None: nothing came (or the frame never left)
 // What the host did about the exchange, where a mark of its own shows it.
@@ -31,6 +33,14 @@ struct ReportExchangeInput {
     qint64 replyEndUs = -1;
     ReplyOutcome outcome = ReplyOutcome::Good;
     ExchangeEvent event = ExchangeEvent::None;
+    int link = 0;                  // which of the input's links, an index into ReportSource::links
+};
+
+// A read cycle of one link: from its first exchange, or the end of the cycle before, to its end.
+struct CycleSpan {
+    int link = 0;
+    qint64 startUs = 0;
+    qint64 endUs = 0;
 };
 
 // One polled element over time: a bit (drawn as steps) or a word.
@@ -67,9 +77,13 @@ struct ReportSource {
     QStringList figures;           // as the figures of `snpx poll` (or `snpx decode`) print
     QStringList skipped;           // what the reader could not use, one line each
     QStringList notes;             // what else the reader found worth saying of the input
+    // The names of the links a log holds several of, in the order they first appear; empty
+    // for the one line of a capture or of a log of one link.
+    QStringList links;
     QVector<ReportExchangeInput> exchanges;   // put in time order by buildReportModel()
     QVector<ReportSeries> series;
-    QVector<qint64> cycleEndsUs;   // end of each read cycle, where the input tells them
+    QVector<CycleSpan> cycles;     // where the input tells them
+    int linkCount() const { return std::max<int>(1, links.size()); }
 };
 
 struct ReportExchange {
@@ -94,10 +108,15 @@ struct ReportModel {
     int faults = 0;
     Histogram roundTrip;           // request's first byte out to the reply's first byte
     Histogram turnaround;          // request's last byte to the reply's first byte
-    QVector<qint64> cycleStartUs;  // each cycle's start and length
-    QVector<double> cycleMs;
-    qint64 useBinUs = 0;           // line use: share of each bin the line carried characters
-    QVector<double> lineUse;
+    // Per link (one for one line): each cycle's start and length, and the line's use, the
+    // share of each bin of `useBinUs` it carried characters.
+    struct LinkCycles {
+        QVector<qint64> startUs;
+        QVector<double> ms;
+    };
+    QVector<LinkCycles> cycles;
+    qint64 useBinUs = 0;
+    QVector<QVector<double>> lineUse;
 };
 
 // Bins `values` (ms) into at most `maxBins` bins of a round width; empty for no values.

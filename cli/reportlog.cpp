@@ -66,6 +66,10 @@ public:
             startUs = std::max(startUs, startClock.msecsTo(at) * 1000);
         offsetUs = startUs;
         lastUs = startUs;
+        // A run starts afresh: its first attach is no re-attach, its first cycle starts with it.
+        attached.fill(false);
+        cycleFromUs.fill(-1);
+        linkEndUs.fill(startUs);
         runStarts << QStringLiteral("run %1 from %2 s (%3)").arg(runs).arg(startUs / 1e6, 0, 'f', 3)
                          .arg(at.isValid() ? at.toString(Qt::ISODateWithMs) : QStringLiteral("start time not known"));
     }
@@ -78,8 +82,24 @@ public:
             figureLines << v.toString();
     }
 
-    bool exchange(const QJsonObject &o)
+    // The link a line is of: a log of several names each on its lines; one of one line names none.
+    int linkOf(const QJsonObject &line)
     {
+        const QString name = line.value(QStringLiteral("link")).toString();
+        int index = linkNames.indexOf(name);
+        if (index < 0) {
+            index = linkNames.size();
+            linkNames << name;
+            linkEndUs.append(lastUs);
+            attached.append(false);
+            cycleFromUs.append(-1);
+        }
+        return index;
+    }
+
+    bool exchange(const QJsonObject &line)
+    {
+        const QJsonObject o = line.value(QStringLiteral("exchange")).toObject();
         ExchangeRecord r;
         if (!exchangeFromJson(o, &r))
             return false;
@@ -102,15 +122,19 @@ public:
         if (x.replyStartUs >= 0)
             x.replyEndUs = std::min(x.replyEndUs, x.replyStartUs + us(source->line.transferMs(r.received.size())));
         x.outcome = replyOutcome(r.outcome);
+        x.link = linkOf(line);
+        if (cycleFromUs[x.link] < 0)
+            cycleFromUs[x.link] = x.sendStartUs;
         if (r.result == ResultRetrying)
             x.event = ExchangeEvent::Retry;
         else if (isGiveUpResult(r.result))
             x.event = ExchangeEvent::GiveUp;
         else if (r.attach)
-            x.event = attached ? ExchangeEvent::Reattach : ExchangeEvent::Attach;
+            x.event = attached[x.link] ? ExchangeEvent::Reattach : ExchangeEvent::Attach;
         if (r.attach && isGoodResult(r.result))
-            attached = true;
-        lastUs = std::max(x.replyEndUs, x.sendEndUs);
+            attached[x.link] = true;
+        linkEndUs[x.link] = std::max(x.replyEndUs, x.sendEndUs);
+        lastUs = std::max(lastUs, linkEndUs[x.link]);
         bytesToLastCycle += r.sent.size() + r.received.size();
         source->exchanges.append(x);
         return true;
@@ -118,6 +142,8 @@ public:
 
     bool cycle(const QJsonObject &o)
     {
+        const int link = linkOf(o);
+        const QString prefix = linkNames.at(link).isEmpty() ? QString() : linkNames.at(link) + QLatin1Char(' ');
         const QJsonArray reads = o.value(QStringLiteral("reads")).toArray();
         for (const QJsonValue &readValue : reads) {
             const QJsonObject read = readValue.toObject();
@@ -129,11 +155,13 @@ public:
                 return false;
             const QJsonArray values = read.value(QStringLiteral("values")).toArray();
             for (int i = 0; i < values.size(); ++i) {
-                series.add(areaName(range.memType) + QString::number(range.address + i), isBitArea(range.memType), lastUs,
-                           values.at(i).toInt(), &source->skipped);
+                series.add(prefix + areaName(range.memType) + QString::number(range.address + i), isBitArea(range.memType),
+                           linkEndUs.at(link), values.at(i).toInt(), &source->skipped);
             }
         }
-        source->cycleEndsUs.append(lastUs);
+        if (cycleFromUs[link] >= 0)
+            source->cycles.append({link, cycleFromUs[link], linkEndUs.at(link)});
+        cycleFromUs[link] = linkEndUs.at(link);
         ++stats.readCycles;
         stats.lastCycleMs = o.value(QStringLiteral("cycleMs")).toDouble();
         stats.cycleMsTotal += stats.lastCycleMs;
@@ -145,6 +173,12 @@ public:
     void finish()
     {
         source->series = series.series;
+        if (linkNames.size() > 1) {
+            for (const QString &name : linkNames)
+                source->links << (name.isEmpty() ? QStringLiteral("(no name)") : name);
+            source->notes << QStringLiteral("the log holds %1 links (%2), each drawn in a lane of its own")
+                                 .arg(linkNames.size()).arg(source->links.join(QStringLiteral(", ")));
+        }
         if (runs > 1)
             source->notes << QStringLiteral("the log holds %1 runs, one after another (--append); each is drawn after the one before:").arg(runs)
                           << runStarts;
@@ -165,7 +199,10 @@ private:
     ReportSource *source;
     SessionStats stats;
     SeriesCollector series;
-    bool attached = false;
+    QStringList linkNames;
+    QVector<bool> attached;    // per link
+    QVector<qint64> linkEndUs; // per link, the end of its last exchange
+    QVector<qint64> cycleFromUs; // per link, where its cycle began; -1 before its first exchange
     qint64 lastUs = 0;
     qint64 offsetUs = 0;      // the run's time 0 on the report's clock
     int runs = 1;
@@ -207,7 +244,7 @@ bool readPollLog(const QByteArray &content, ReportSource *source, QString *error
         const QJsonObject o = QJsonDocument::fromJson(line).object();
         bool read = false;
         if (o.value(QStringLiteral("exchange")).isObject())
-            read = reader.exchange(o.value(QStringLiteral("exchange")).toObject());
+            read = reader.exchange(o);
         else if (o.contains(QStringLiteral("cycle")))
             read = reader.cycle(o);
         else if (o.value(QStringLiteral("figures")).isArray())

@@ -6,6 +6,18 @@
   const data = JSON.parse(document.getElementById('report-data').textContent);
   const X = data.exchanges;
   const count = X.t0.length;
+  // A log of several links: one lane each. Each exchange's next on its own link.
+  const links = data.links.length ? data.links : [''];
+  const L = X.link;
+  const nextOnLink = new Int32Array(count).fill(-1);
+  const firstOnLink = new Array(links.length).fill(count);
+  {
+    const last = new Array(links.length).fill(-1);
+    for (let i = 0; i < count; i++) {
+      if (last[L[i]] >= 0) nextOnLink[last[L[i]]] = i; else firstOnLink[L[i]] = i;
+      last[L[i]] = i;
+    }
+  }
   const report = { data, charts: {}, timeline: null };
   window.snpxReport = report;
 
@@ -36,7 +48,7 @@
   // End of what an exchange holds on the line: its reply, or its wait for none.
   function endOf(i) {
     if (X.r1[i] >= 0) return Math.max(X.r1[i], X.t1[i]);
-    return i + 1 < count ? Math.max(X.t1[i], X.t0[i + 1]) : X.t1[i];
+    return nextOnLink[i] >= 0 ? Math.max(X.t1[i], X.t0[nextOnLink[i]]) : X.t1[i];
   }
   // First index whose request starts at or after t.
   function lowerBound(t) {
@@ -55,6 +67,7 @@
     ['start', inp.start || 'not known'],
     ['time span', spanText(inp.spanUs)],
     ['line', inp.line + (inp.lineFrom ? ' (from ' + inp.lineFrom + ')' : '')],
+    ...(data.links.length ? [['links', data.links.join(', ')]] : []),
     ['exchanges', String(count)],
     ['with a fault', String(data.faults)],
   ];
@@ -71,8 +84,13 @@
   }
 
   // ---- the timeline
-  const lanes = { axis: 18, events: 12, bar: 26, label: 16 };
-  const height = lanes.axis + lanes.events + lanes.bar + lanes.label + 6;
+  const lanes = { axis: 18, name: data.links.length ? 13 : 0, events: 12, bar: 26, label: 16 };
+  const laneHeight = lanes.name + lanes.events + lanes.bar + lanes.label;
+  const height = lanes.axis + links.length * laneHeight + 6;
+  // The top of a link's events, its bar.
+  function eventsY(link) { return lanes.axis + link * laneHeight + lanes.name; }
+  function barY(link) { return eventsY(link) + lanes.events; }
+  function laneAt(y) { return Math.min(Math.max(Math.floor((y - lanes.axis) / laneHeight), 0), links.length - 1); }
   const canvas = el('canvas', { id: 'timeline', height: String(height) });
   const tip = el('pre', { id: 'decode', hidden: '' });
   const viewText = el('span', { id: 'view' });
@@ -128,7 +146,8 @@
   }
 
   function drawExchange(i, minPx) {
-    const barY = lanes.axis + lanes.events;
+    const top = eventsY(L[i]);
+    const barY = top + lanes.events;
     const out = data.outcomes[X.outcome[i]];
     const event = data.events[X.event[i]];
     box(X.t0[i], X.t1[i], barY, lanes.bar, colours.request, minPx);
@@ -144,18 +163,19 @@
       const x = xOf(X.t0[i]);
       ctx.fillStyle = colours[event];
       ctx.beginPath();
-      ctx.moveTo(x - 4, lanes.axis); ctx.lineTo(x + 4, lanes.axis); ctx.lineTo(x, lanes.axis + lanes.events - 1);
+      ctx.moveTo(x - 4, top); ctx.lineTo(x + 4, top); ctx.lineTo(x, top + lanes.events - 1);
       ctx.fill();
     }
     // The label may run on into the gap, up to the next exchange.
-    const labelW = xOf(i + 1 < count ? Math.max(X.t0[i + 1], endOf(i)) : endOf(i)) - xOf(X.t0[i]);
+    const next = nextOnLink[i];
+    const labelW = xOf(next >= 0 ? Math.max(X.t0[next], endOf(i)) : endOf(i)) - xOf(X.t0[i]);
     if (labelW > 40) {
       ctx.fillStyle = '#222';
       ctx.font = '11px sans-serif';
       const text = X.label[i];
       if (ctx.measureText(text).width < labelW - 4) ctx.fillText(text, xOf(X.t0[i]) + 2, barY + lanes.bar + 12);
     }
-    tl.drawn.push({ i, outcome: out, event, fault: isFault(i) });
+    tl.drawn.push({ i, link: L[i], outcome: out, event, fault: isFault(i) });
   }
 
   function draw() {
@@ -163,26 +183,37 @@
     if (canvas.width !== w) canvas.width = w;
     ctx.clearRect(0, 0, w, height);
     drawAxis();
+    if (data.links.length) {
+      ctx.fillStyle = '#333';
+      ctx.font = 'bold 11px sans-serif';
+      links.forEach((name, k) => ctx.fillText(name, 2, lanes.axis + k * laneHeight + 10));
+    }
     tl.drawn = [];
     tl.aggregated = 0;
+    // Back to the last exchange of each link that ends before the view.
     let from = lowerBound(tl.a);
-    while (from > 0 && endOf(from - 1) > tl.a) from--;
+    const before = new Set(links.map((_, k) => k).filter((k) => firstOnLink[k] >= from));
+    while (from > 0 && before.size < links.length) {
+      if (endOf(from - 1) <= tl.a) before.add(L[from - 1]);
+      if (before.size < links.length) from--;
+    }
     const to = lowerBound(tl.b);
     // Too many to draw one by one: the good ones fill the pixel columns they cover, every
     // fault is still drawn as its own mark, on top.
     const dense = to - from > 2 * w;
     const faults = [];
-    const barY = lanes.axis + lanes.events;
-    let lastColumn = -1;
+    const lastColumn = new Array(links.length).fill(-1);
     for (let i = from; i < to; i++) {
       if (isFault(i)) { faults.push(i); continue; }
       if (!dense) { drawExchange(i, 0); continue; }
       const column = Math.floor(xOf(X.t0[i]));
       const end = Math.max(column, Math.floor(xOf(endOf(i))));
-      if (end > lastColumn) {
+      const k = L[i];
+      if (end > lastColumn[k]) {
+        const x0 = Math.max(column, lastColumn[k] + 1);
         ctx.fillStyle = colours.good;
-        ctx.fillRect(Math.max(column, lastColumn + 1), barY, end - Math.max(column, lastColumn + 1) + 1, lanes.bar);
-        lastColumn = end;
+        ctx.fillRect(x0, barY(k), end - x0 + 1, lanes.bar);
+        lastColumn[k] = end;
       }
       tl.aggregated++;
     }
@@ -205,7 +236,7 @@
   tl.frameCentre = function (i, part) {
     const r = canvas.getBoundingClientRect();
     const t = part === 'reply' ? (X.r0[i] + Math.max(X.r1[i], X.r0[i])) / 2 : (X.t0[i] + X.t1[i]) / 2;
-    return { x: r.left + xOf(t), y: r.top + lanes.axis + lanes.events + lanes.bar / 2 };
+    return { x: r.left + xOf(t), y: r.top + barY(L[i]) + lanes.bar / 2 };
   };
 
   function zoom(factor, atX) {
@@ -226,13 +257,15 @@
   }
 
   // The frame under the pointer: the request or the reply of one exchange.
-  function frameAt(x) {
+  function frameAt(x, y) {
     const t = tOf(x);
+    const lane = laneAt(y);
     const slack = (tl.b - tl.a) / width() * 3;
-    const start = Math.max(lowerBound(t - slack) - 1, 0);
+    let start = lowerBound(t - slack) - 1;
+    while (start > firstOnLink[lane] && L[start] !== lane) start--;
     let best = null;
-    for (let i = start; i < count && X.t0[i] <= t + slack; i++) {
-      if (t < X.t0[i] - slack || t > endOf(i) + slack) continue;
+    for (let i = Math.max(start, 0); i < count && X.t0[i] <= t + slack; i++) {
+      if (L[i] !== lane || t < X.t0[i] - slack || t > endOf(i) + slack) continue;
       const inRequest = t <= X.t1[i] + slack;
       const part = inRequest || X.reply[i] === '' ? 'request' : 'reply';
       best = { i, part };
@@ -246,7 +279,7 @@
     if (!hit) { tip.hidden = true; return; }
     const i = hit.i;
     const event = data.events[X.event[i]];
-    const head = X.label[i] + ' — ' + data.outcomes[X.outcome[i]] + ' reply' + (event ? ', ' + event : '');
+    const head = (data.links.length ? links[L[i]] + ': ' : '') + X.label[i] + ' — ' + data.outcomes[X.outcome[i]] + ' reply' + (event ? ', ' + event : '');
     tip.textContent = '';
     tip.append(el('b', { text: head }), '\n');
     const frame = el('span', { class: 'frame', text: hit.part === 'reply' ? X.reply[i] : X.request[i] });
@@ -268,12 +301,12 @@
       setView(drag.a - dt, drag.b - dt);
       return;
     }
-    showDecode(frameAt(e.offsetX), e.clientX, e.clientY);
+    showDecode(frameAt(e.offsetX, e.offsetY), e.clientX, e.clientY);
   });
   canvas.addEventListener('mouseleave', () => showDecode(null));
   canvas.addEventListener('wheel', (e) => { e.preventDefault(); zoom(e.deltaY > 0 ? 1.25 : 0.8, e.offsetX); }, { passive: false });
   canvas.addEventListener('dblclick', (e) => {
-    const hit = frameAt(e.offsetX);
+    const hit = frameAt(e.offsetX, e.offsetY);
     if (!hit) return;
     const i = hit.i;
     const [a, b] = hit.part === 'reply' ? [X.r0[i], X.r1[i]] : [X.t0[i], X.t1[i]];
@@ -311,21 +344,30 @@
   main.append(dist);
   histogram('roundTrip', dist, 'Round trip: the request\'s first byte out to the reply\'s first byte in (bins of ' + data.roundTrip.binMs + ' ms)', data.roundTrip);
   histogram('turnaround', dist, 'Turnaround: the request\'s last byte to the reply\'s first byte (bins of ' + data.turnaround.binMs + ' ms)', data.turnaround);
+  // One series per link; uPlot.join lines up their times.
+  const linkColours = ['#3566c8', '#2e9d57', '#f08c00', '#7b1fa2', '#00897b', '#c2185b', '#5d4037', '#455a64'];
+  function perLink(label, k) {
+    return { label: data.links.length ? links[k] + ' ' + label : label, stroke: linkColours[k % linkColours.length], spanGaps: true };
+  }
   const cycleBox = chartBox(dist, 'cycleTime', 'Cycle time: each read cycle\'s length, at its start');
-  if (data.cycles.t.length) {
+  const cycleCount = data.cycles.reduce((n, c) => n + c.t.length, 0);
+  if (cycleCount) {
+    const tables = data.cycles.map((c) => [c.t.map((t) => t / 1e6), c.ms]);
     plot('cycleTime', cycleBox, {
       scales: { x: { time: false } }, axes: [{ label: 's' }, { label: 'ms' }],
-      series: [{ label: 's' }, { label: 'cycle ms', stroke: '#3566c8', points: { show: data.cycles.t.length < 500 } }],
-    }, [data.cycles.t.map((t) => t / 1e6), data.cycles.ms]);
+      series: [{ label: 's' }, ...links.map((_, k) => Object.assign(perLink('cycle ms', k), { points: { show: cycleCount < 500 } }))],
+    }, tables.length === 1 ? tables[0] : uPlot.join(tables));
   } else {
     cycleBox.append(el('p', { text: 'no complete read cycle' }));
   }
   const useBox = chartBox(dist, 'lineUse', 'Line use: the share of each ' + spanText(data.lineUse.binUs) + ' the line carried characters');
-  if (data.lineUse.share.length) {
+  const useBins = data.lineUse.share.length ? data.lineUse.share[0].length : 0;
+  if (useBins) {
     plot('lineUse', useBox, {
       scales: { x: { time: false }, y: { range: [0, 100] } }, axes: [{ label: 's' }, { label: '%' }],
-      series: [{ label: 's' }, { label: 'use %', stroke: '#2e9d57', fill: '#2e9d5733', points: { show: false } }],
-    }, [data.lineUse.share.map((_, k) => k * data.lineUse.binUs / 1e6), data.lineUse.share.map((s) => s * 100)]);
+      series: [{ label: 's' }, ...links.map((_, k) => Object.assign(perLink('use %', k), { points: { show: false } },
+        data.links.length ? {} : { stroke: '#2e9d57', fill: '#2e9d5733' }))],
+    }, [data.lineUse.share[0].map((_, k) => k * data.lineUse.binUs / 1e6), ...data.lineUse.share.map((s) => s.map((v) => v * 100))]);
   }
 
   const values = el('section', { id: 'values' }, el('h2', { text: 'Values over time' }));

@@ -111,7 +111,7 @@ TEST(ReportCapture, PairsExchangesAndJudgesWhatFollowedEachFailure)
     ASSERT_EQ(source.series.size(), 4);
     EXPECT_EQ(source.series.at(2).name, QStringLiteral("%R3"));
     EXPECT_EQ(source.series.at(2).values, (QVector<int>{300}));
-    EXPECT_EQ(source.cycleEndsUs.size(), 2);   // the read went out three times
+    EXPECT_EQ(source.cycles.size(), 2);   // the read went out three times
 
     const ReportModel model = buildReportModel(source);
     EXPECT_EQ(model.faults, 3);

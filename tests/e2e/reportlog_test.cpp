@@ -17,11 +17,12 @@ QByteArray startLine(const char *time)
            + time + "\"}\n";
 }
 
-// A good read whose request the line took at once (the log's sendEndMs) and whose reply began
-// `replyAfterMs` after it.
-QByteArray exchangeLine(double startMs, double replyAfterMs = 30)
+// A good read (or attach) whose request the line took at once (the log's sendEndMs) and whose
+// reply began `replyAfterMs` after it; of the link named, if one is.
+QByteArray exchangeLine(double startMs, double replyAfterMs = 30, const char *link = nullptr, bool attach = false)
 {
     ExchangeRecord r;
+    r.attach = attach;
     r.sent = QByteArray::fromHex("1B58000000000000000001080000040000001700000000D1");
     r.received = QByteArray::fromHex("1B5200000000000000000000000000000000170000000069");
     r.replyLength = 24;
@@ -31,7 +32,16 @@ QByteArray exchangeLine(double startMs, double replyAfterMs = 30)
     r.replyEndMs = r.replyStartMs + 13.75;
     r.outcome = ExchangeOutcome::Good;
     r.result = 1;
-    return QJsonDocument(QJsonObject{{QStringLiteral("exchange"), exchangeJson(r)}}).toJson(QJsonDocument::Compact) + '\n';
+    QJsonObject line{{QStringLiteral("exchange"), exchangeJson(r)}};
+    if (link)
+        line.insert(QStringLiteral("link"), QLatin1String(link));
+    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QByteArray cycleLine(const char *link, int cycle, int value)
+{
+    return QByteArray("{\"cycle\":") + QByteArray::number(cycle) + ",\"cycleMs\":50,\"link\":\"" + link
+           + "\",\"reads\":[{\"address\":1,\"area\":\"%R\",\"values\":[" + QByteArray::number(value) + "]}]}\n";
 }
 
 TEST(ReportLog, AppendedRunsFollowOneAnotherAtTheirWallClockStart)
@@ -95,6 +105,43 @@ TEST(ReportLog, SaysWhatItCouldNotReadAndRefusesWhatIsNoLog)
         EXPECT_FALSE(readPollLog(c.content, &source, &error)) << c.name;
         EXPECT_TRUE(error.contains(QLatin1String(c.error))) << c.name << ": " << error.toStdString();
     }
+}
+
+// Two links polled side by side: each exchange keeps its link, each link attaches, cycles and
+// names its values on its own; a run appended later attaches afresh.
+TEST(ReportLog, SeveralLinksEachKeepTheirExchangesCyclesAndValues)
+{
+    const QByteArray log = startLine("2026-01-01T00:00:00.000Z") + exchangeLine(0, 30, "A", true) + exchangeLine(5, 30, "B", true)
+                           + exchangeLine(50, 30, "A") + cycleLine("A", 1, 10) + exchangeLine(60, 30, "B") + cycleLine("B", 1, 20)
+                           + exchangeLine(150, 30, "A") + cycleLine("A", 2, 11)
+                           + startLine("2026-01-01T00:00:10.000Z") + exchangeLine(0, 30, "A", true);
+    ReportSource source;
+    QString error;
+    ASSERT_TRUE(readPollLog(log, &source, &error)) << error.toStdString();
+    EXPECT_EQ(source.links, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    ASSERT_EQ(source.exchanges.size(), 6);
+    const struct { int link; ExchangeEvent event; } expected[] = {
+        {0, ExchangeEvent::Attach}, {1, ExchangeEvent::Attach}, {0, ExchangeEvent::None},
+        {1, ExchangeEvent::None}, {0, ExchangeEvent::None}, {0, ExchangeEvent::Attach},
+    };
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(source.exchanges.at(i).link, expected[i].link) << i;
+        EXPECT_EQ(source.exchanges.at(i).event, expected[i].event) << i;
+    }
+    ASSERT_EQ(source.series.size(), 2);
+    EXPECT_EQ(source.series.at(0).name, QStringLiteral("A %R1"));
+    EXPECT_EQ(source.series.at(0).values, (QVector<int>{10, 11}));
+    EXPECT_EQ(source.series.at(1).name, QStringLiteral("B %R1"));
+    EXPECT_EQ(source.series.at(1).timesUs, (QVector<qint64>{103750}));   // the end of B's read reply
+
+    const ReportModel model = buildReportModel(source);
+    EXPECT_EQ(model.faults, 0);
+    ASSERT_EQ(model.cycles.size(), 2);
+    EXPECT_EQ(model.cycles.at(0).startUs, (QVector<qint64>{0, 93750}));   // from A's attach, then from its cycle's end
+    EXPECT_EQ(model.cycles.at(0).ms, (QVector<double>{93.75, 100}));
+    EXPECT_EQ(model.cycles.at(1).startUs, (QVector<qint64>{5000}));
+    ASSERT_EQ(model.lineUse.size(), 2);
+    EXPECT_TRUE(model.exchanges.at(3).requestText.contains(QLatin1String("read %R1:4"))) << model.exchanges.at(3).requestText.toStdString();
 }
 
 } // namespace
