@@ -12,8 +12,11 @@ import { findChromium, launch } from './browser.mjs';
 const [snpx, reportDir, workArg] = process.argv.slice(2);
 const chromiumPath = findChromium();
 if (!chromiumPath) {
-  console.log('SKIPPED: no chromium on PATH (scripts/setup installs it)');
-  process.exit(77);
+  // CI ran scripts/setup, which installs it: missing there, it is a failure, not a skip.
+  const why = process.env.SNPX_CHROMIUM ? `no Chromium: SNPX_CHROMIUM names ${process.env.SNPX_CHROMIUM}, which is not there`
+    : 'no Chromium: none on PATH and SNPX_CHROMIUM not set (scripts/setup installs Debian\'s chromium)';
+  console.log((process.env.CI ? 'FAILED: ' : 'SKIPPED: ') + why);
+  process.exit(process.env.CI ? 1 : 77);
 }
 const work = fs.mkdtempSync(path.join(workArg || '/tmp', 'report-'));
 const at = (name) => path.join(work, name);
@@ -111,6 +114,47 @@ test('a variable\'s trend shows the logged values', async () => {
   }
   assert.equal(await page.evaluate(() => window.snpxReport.data.series.find((s) => s.name === '%M2').bit), true);
   assert.match(await page.textContent('#figures pre'), /^exchanges +\d+ in/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Two links side by side: the same run logged as link A and, 3 ms later, as link B.
+test('a log of two links draws each in its own lane, with its own decodes and values', async () => {
+  const lines = fs.readFileSync(at('run.jsonl'), 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+  const shifted = (e, ms) => Object.fromEntries(Object.entries(e).map(([k, v]) => [k, k.endsWith('Ms') && v >= 0 ? v + ms : v]));
+  const ofLink = (link, ms) => lines.filter((o) => o.exchange || o.cycle !== undefined)
+    .map((o) => (o.exchange ? { link, exchange: shifted(o.exchange, ms) } : { link, ...o }));
+  const both = [lines[0], ...ofLink('A', 0), ...ofLink('B', 3), lines.at(-1)];
+  fs.writeFileSync(at('links.jsonl'), both.map((o) => JSON.stringify(o)).join('\n') + '\n');
+  tool(['report', 'links.jsonl', '-o', 'links.html']);
+  const { page, problems } = await open('links.html');
+  const perLink = lines.filter((o) => o.exchange).length;
+  const seen = await page.evaluate(() => {
+    const r = window.snpxReport;
+    r.timeline.whole();
+    const X = r.data.exchanges;
+    const b = X.link.findIndex((k, i) => k === 1 && X.r0[i] >= 0);
+    const a = X.link.findIndex((k, i) => k === 0 && X.r0[i] >= 0);
+    return { links: r.data.links, drawn: r.timeline.drawn.map((m) => m.link), a, b, request: X.request[b],
+      yA: r.timeline.frameCentre(a, 'request').y, yB: r.timeline.frameCentre(b, 'request').y };
+  });
+  assert.deepEqual(seen.links, ['A', 'B']);
+  assert.deepEqual([0, 1].map((k) => seen.drawn.filter((l) => l === k).length), [perLink, perLink]);
+  assert.ok(seen.yB > seen.yA, 'link B has a lane below link A\'s');
+  // Pointing at link B's frame shows its decode, though link A's frame lies at almost the same time.
+  const where = await page.evaluate((n) => {
+    const r = window.snpxReport, X = r.data.exchanges;
+    r.timeline.setView(X.t0[n] - 5000, X.r1[n] + 5000);
+    return r.timeline.frameCentre(n, 'request');
+  }, seen.b);
+  await page.mouse.move(where.x, where.y);
+  assert.equal(await page.textContent('#decode .frame'), seen.request);
+  assert.match(await page.textContent('#decode b'), /^B: /);
+  const logged = lines.filter((o) => o.cycle !== undefined).map((o) => o.reads[0].values[0]);
+  for (const name of ['A %R1', 'B %R1']) {
+    assert.deepEqual(await page.evaluate((n) => Array.from(window.snpxReport.charts[n].data[1]), name), logged, name);
+  }
+  assert.equal(await page.evaluate(() => window.snpxReport.charts.cycleTime.series.length), 3);
   assert.deepEqual(problems, []);
   await page.close();
 });
