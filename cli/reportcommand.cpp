@@ -5,7 +5,6 @@
 #include "reporthtml.h"
 #include "reportlog.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
 
@@ -23,25 +22,12 @@ void addOptions(QCommandLineParser *parser)
         "Writes one self-contained HTML page of a capture (the pcap of 'snpx tap', 'sniff' or 'decode') or\n"
         "of a poll log ('snpx poll --log FILE --log-format json'): the line's timeline, the distributions,\n"
         "the values over time and the figures. The line settings are those of a capture; a log holds its own."));
+    parser->addHelpOption();
+    addVersionOption(parser);
     parser->addOption({{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The page to write."),
                        QStringLiteral("file")});
     addLineSettingOptions(parser);
-    parser->addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The capture or the poll log."));
-}
-
-bool readInput(const QString &path, QByteArray *content, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read '%1': %2").arg(path, file.errorString());
-        return false;
-    }
-    *content = file.read(maxInputBytes + 1);
-    if (content->size() > maxInputBytes) {
-        *error = QStringLiteral("'%1' is larger than %2 bytes").arg(path).arg(maxInputBytes);
-        return false;
-    }
-    return true;
+    parser->addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The capture or the poll log ('-': standard input)."));
 }
 
 bool readSource(const QByteArray &content, const QCommandLineParser &parser, ReportSource *source, QString *error)
@@ -88,12 +74,12 @@ int report(const QCommandLineParser &parser)
     QString error;
     QByteArray content;
     ReportSource source;
-    if (!readInput(path, &content, &error))
+    if (!readInputFile(path, maxInputBytes, &content, &error))
         return reportBadInput(command, error);
     if (!readSource(content, parser, &source, &error))
         return reportBadInput(command, QStringLiteral("'%1': %2").arg(path, error));
     content.clear();
-    source.inputName = QFileInfo(path).fileName();
+    source.inputName = path == QLatin1String("-") ? QStringLiteral("standard input") : QFileInfo(path).fileName();
     const ReportModel model = buildReportModel(source);
     if (!writePage(output, reportHtml(model), &error))
         return reportBadInput(command, error);
@@ -107,17 +93,4 @@ int report(const QCommandLineParser &parser)
 
 } // namespace
 
-int runReportCommand(const QStringList &arguments)
-{
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    addOptions(&parser);
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    if (!parser.parse(arguments))
-        return reportBadInput(command, parser.errorText());
-    if (wantsHelp(parser)) {
-        printHelp(parser, command);
-        return 0;
-    }
-    return report(parser);
-}
+int runReportCommand(const QStringList &arguments) { return runCommand(arguments, command, addOptions, report, true); }
