@@ -20,5 +20,7 @@ export function findChromium() {
 export async function launch(reportDir, executablePath) {
   const require = createRequire(path.resolve(reportDir, 'package.json'));
   const { chromium } = require('playwright-core');
-  return chromium.launch({ executablePath, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
+  // playwright-core starts Chromium without its sandbox itself (the default chromiumSandbox:
+  // false), as it must as root; the page under test is our own.
+  return chromium.launch({ executablePath, headless: true, args: ['--disable-gpu'] });
 }
