@@ -33,6 +33,9 @@ ReplyOutcome replyOutcome(ExchangeOutcome o)
     }
 }
 
+// Lanes a page can show; the lines of links past them are said among the skipped.
+constexpr int maxLinks = 64;
+
 qint64 us(double ms) { return static_cast<qint64>(ms * 1000.0 + (ms < 0 ? -0.5 : 0.5)); }
 
 class LogReader {
@@ -82,12 +85,18 @@ public:
             figureLines << v.toString();
     }
 
-    // The link a line is of: a log of several names each on its lines; one of one line names none.
+    // The link a line is of: a log of several names each on its lines; one of one line names
+    // none. -1 past the links a page can show.
     int linkOf(const QJsonObject &line)
     {
         const QString name = line.value(QStringLiteral("link")).toString();
         int index = linkNames.indexOf(name);
         if (index < 0) {
+            if (linkNames.size() >= maxLinks) {
+                if (linesPastLinks++ == 0)
+                    firstPastLinks = name;
+                return -1;
+            }
             index = linkNames.size();
             linkNames << name;
             linkEndUs.append(lastUs);
@@ -103,6 +112,9 @@ public:
         ExchangeRecord r;
         if (!exchangeFromJson(o, &r))
             return false;
+        const int link = linkOf(line);
+        if (link < 0)
+            return true;
         countExchange(&stats, r);
         ReportExchangeInput x;
         x.request = r.sent;
@@ -122,7 +134,7 @@ public:
         if (x.replyStartUs >= 0)
             x.replyEndUs = std::min(x.replyEndUs, x.replyStartUs + us(source->line.transferMs(r.received.size())));
         x.outcome = replyOutcome(r.outcome);
-        x.link = linkOf(line);
+        x.link = link;
         if (cycleFromUs[x.link] < 0)
             cycleFromUs[x.link] = x.sendStartUs;
         if (r.result == ResultRetrying)
@@ -143,6 +155,8 @@ public:
     bool cycle(const QJsonObject &o)
     {
         const int link = linkOf(o);
+        if (link < 0)
+            return true;
         const QString prefix = linkNames.at(link).isEmpty() ? QString() : linkNames.at(link) + QLatin1Char(' ');
         const QJsonArray reads = o.value(QStringLiteral("reads")).toArray();
         for (const QJsonValue &readValue : reads) {
@@ -179,6 +193,9 @@ public:
             source->notes << QStringLiteral("the log holds %1 links (%2), each drawn in a lane of its own")
                                  .arg(linkNames.size()).arg(source->links.join(QStringLiteral(", ")));
         }
+        if (linesPastLinks > 0)
+            source->skipped << QStringLiteral("lines of links past the first %1 (from '%2' on): %3, not drawn")
+                                   .arg(maxLinks).arg(firstPastLinks).arg(linesPastLinks);
         if (runs > 1)
             source->notes << QStringLiteral("the log holds %1 runs, one after another (--append); each is drawn after the one before:").arg(runs)
                           << runStarts;
@@ -203,6 +220,8 @@ private:
     QVector<bool> attached;    // per link
     QVector<qint64> linkEndUs; // per link, the end of its last exchange
     QVector<qint64> cycleFromUs; // per link, where its cycle began; -1 before its first exchange
+    int linesPastLinks = 0;
+    QString firstPastLinks;
     qint64 lastUs = 0;
     qint64 offsetUs = 0;      // the run's time 0 on the report's clock
     int runs = 1;

@@ -142,6 +142,19 @@ TEST(ReportLog, SeveralLinksEachKeepTheirExchangesCyclesAndValues)
     EXPECT_EQ(model.cycles.at(1).startUs, (QVector<qint64>{5000}));
     ASSERT_EQ(model.lineUse.size(), 2);
     EXPECT_TRUE(model.exchanges.at(3).requestText.contains(QLatin1String("read %R1:4"))) << model.exchanges.at(3).requestText.toStdString();
+
+    // No more lanes than a page can show: the lines of the links past them are counted, not drawn.
+    QByteArray many = startLine("2026-01-01T00:00:00.000Z");
+    QVector<QByteArray> names;
+    for (int i = 0; i < 66; ++i)
+        names << "L" + QByteArray::number(i);
+    for (int i = 0; i < 66; ++i)
+        many += exchangeLine(i, 30, names.at(i).constData()) + cycleLine(names.at(i).constData(), 1, i);
+    source = ReportSource();
+    ASSERT_TRUE(readPollLog(many, &source, &error));
+    EXPECT_EQ(source.links.size(), 64);
+    EXPECT_EQ(source.exchanges.size(), 64);
+    EXPECT_EQ(source.skipped.value(0).toStdString(), "lines of links past the first 64 (from 'L64' on): 4, not drawn");
 }
 
 } // namespace
