@@ -4,26 +4,18 @@
 #include "framebytes.h"
 #include "replytimeout.h"
 
-#include <QtCore/QCoreApplication>
-
 #include <cstdio>
 
 void printHelp(const QCommandLineParser &parser, const QString &command, const QString &lead)
 {
     QString text = parser.helpText();
-    // The parser names the executable by its path; show the subcommand instead, and keep
-    // what the parser says the command takes ("[options]", its positional arguments).
-    const QString usage = QStringLiteral("Usage: ");
+    // The parser names the executable by its path; show the subcommand instead (and `lead`),
+    // and keep the arguments it names after the options.
     const int lineEnd = text.indexOf(QLatin1Char('\n'));
-    if (text.startsWith(usage) && lineEnd > 0) {
-        const QString executable = QCoreApplication::arguments().value(0);
-        const bool named = text.midRef(usage.size()).startsWith(executable) && !executable.isEmpty();
-        const int tail = named ? usage.size() + executable.size() : lineEnd;
-        const QString takes = text.mid(tail, lineEnd - tail);
-        text.replace(0, lineEnd, usage + QStringLiteral("snpx ") + command
-                                     + (lead.isEmpty() ? QString() : QLatin1Char(' ') + lead)
-                                     + (named ? takes : QStringLiteral(" [options]")));
-    }
+    const int options = text.indexOf(QLatin1String(" [options]"));
+    if (text.startsWith(QLatin1String("Usage:")) && lineEnd > 0)
+        text.replace(0, options >= 0 && options < lineEnd ? options : lineEnd,
+                     QStringLiteral("Usage: snpx %1").arg(command) + (lead.isEmpty() ? QString() : QLatin1Char(' ') + lead));
     std::fprintf(stdout, "%s", text.toLocal8Bit().constData());
     std::fflush(stdout);
 }
@@ -123,12 +115,12 @@ QString libraryPath(const QCommandLineParser &parser)
 }
 
 int runCommand(const QStringList &arguments, const QString &command, void (*addOptions)(QCommandLineParser *),
-               int (*body)(const QCommandLineParser &), const QString &lead)
+               int (*body)(const QCommandLineParser &), bool takesInputs, const QString &lead)
 {
     QCommandLineParser parser;
     addOptions(&parser);
     QString error;
-    if (!parseCommandLine(&parser, arguments, &error))
+    if (!parseCommandLine(&parser, arguments, &error, takesInputs))
         return reportBadInput(command, error);
     if (wantsHelp(parser)) {
         printHelp(parser, command, lead);

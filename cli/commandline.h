@@ -20,9 +20,10 @@ void printHelp(const QCommandLineParser &parser, const QString &command, const Q
 // What every subcommand does first: parses `arguments` with the options
 // `addOptions` adds, answers --help (printHelp with `lead`; status 0),
 // --version and bad input (reported, status 2), and otherwise returns what
-// `body` returns.
+// `body` returns. A command that takes inputs reads them from the parser's
+// positional arguments.
 int runCommand(const QStringList &arguments, const QString &command, void (*addOptions)(QCommandLineParser *),
-               int (*body)(const QCommandLineParser &), const QString &lead = QString());
+               int (*body)(const QCommandLineParser &), bool takesInputs = false, const QString &lead = QString());
 
 void addLineOptions(QCommandLineParser *parser);   // --baud --parity --data-bits --stop-bits
 void addLinkOptions(QCommandLineParser *parser);   // --block-size --sum-framing --library

@@ -80,7 +80,12 @@ public:
 
     bool openLog(QString *error)
     {
-        return request.logPath.isEmpty() || log.open(request.logPath, request.logFormat, request.logAppend, error);
+        if (request.logPath.isEmpty())
+            return true;
+        if (!log.open(request.logPath, request.logFormat, request.logAppend, error))
+            return false;
+        log.writeStart(request.session.line.settings, wallClock());
+        return true;
     }
 
     // Why the log or the trace could not be written (a full disk); empty while they could.
@@ -89,6 +94,9 @@ public:
         const QString traceError = trace.writeError();
         return traceError.isEmpty() ? log.writeError() : traceError;
     }
+    // On the communication thread.
+    void logExchange(const ExchangeRecord &record) { log.writeExchange(record); }
+    void logFigures(const QStringList &figures) { log.writeFigures(figures); }
 
     // Until the session stops, a signal comes or --seconds pass; returns why the run ends.
     StopCause run()
@@ -233,8 +241,12 @@ int pollLine(const QCommandLineParser &parser)
     PollScreen screen(request, session, trace);
     if (!screen.openLog(&error))
         return reportBadInput(command, error);
-    if (request.session.trace)
-        session.setExchangeObserver([&trace](const ExchangeRecord &record) { trace.print(record); });
+    const bool tracing = request.session.trace;
+    session.setExchangeObserver([&trace, &screen, tracing](const ExchangeRecord &record) {
+        if (tracing)
+            trace.print(record);
+        screen.logExchange(record);
+    });
     StopSignalGuard stopGuard;
     // A second Ctrl-C ends the run at once: the port's settings go back all the same.
     TtySettingsKeeper ttys;
@@ -247,6 +259,7 @@ int pollLine(const QCommandLineParser &parser)
     if (sim)
         sim->stop();
     screen.finish();
+    screen.logFigures(formatFigures(session.stats(), request.session.line.settings));
     return finish(request, session, screen.writeError());
 }
 

@@ -287,5 +287,5 @@ int simulate(const QCommandLineParser &parser)
 int runSimCommand(const QStringList &arguments)
 {
     return runCommand(arguments.isEmpty() ? QStringList{command} : arguments, command, addOptions, simulate,
-                      QStringLiteral("(--pty | --port DEVICE | --tcp [ADDR:]PORT)"));
+                      false, QStringLiteral("(--pty | --port DEVICE | --tcp [ADDR:]PORT)"));
 }

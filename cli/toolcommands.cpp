@@ -4,6 +4,7 @@
 #include "decodecommand.h"
 #include "plancommand.h"
 #include "pollcommand.h"
+#include "reportcommand.h"
 #include "simcommand.h"
 #include "tapcommand.h"
 
@@ -23,6 +24,7 @@ const QVector<ToolCommand> &toolCommands()
         {QStringLiteral("sniff"), QStringLiteral("listen to a line and show every frame"), runSniffCommand},
         {QStringLiteral("decode"), QStringLiteral("decode a captured line: poll trace, hex text or raw bytes"),
          runDecodeCommand},
+        {QStringLiteral("report"), QStringLiteral("write an HTML page of a capture or a poll log"), runReportCommand},
     };
     return commands;
 }
