@@ -88,6 +88,7 @@ private:
 
     PlcSimulator *simulator;
     int fd = -1;
+    bool isSocket = false;   // an adopted client's socket: written with send()
     mutable QMutex configMutex;
     Config settings;
     std::atomic<bool> stopping{false};
