@@ -17,7 +17,15 @@ namespace {
 
 // One poll round; it bounds how long stop() and the timers wait.
 constexpr int pollMs = 10;
-// While no host has the pty slave open the master reports a hang-up at once: back off.
+// While no host has the pty slave open the master reports a hang-up at once,
+// and no poll waits for the hang-up to end: look again in short steps, so
+// that a host which opens the pty is answered within a step. Soon after the
+// start or the last host, when a host is most likely to come, the step is
+// a millisecond; a pty left alone for longer is looked at less often.
+constexpr int noHostStepMs = 1;
+constexpr int noHostLongStepMs = 20;
+constexpr int noHostShortStepsMs = 2000;
+// A poll that fails for another reason: back off.
 constexpr int idleRetryMs = 20;
 // A write that makes no progress for this long is abandoned (nobody is reading).
 constexpr int writeGiveUpMs = 2000;
@@ -255,8 +263,15 @@ void SimServer::serveInput(const Config &cfg, Loop *loop)
     } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
         idle = true;
     }
-    if (idle)
-        sleepUnlessStopped(idleRetryMs);
+    if (!idle) {
+        loop->noHostSince.reset();
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (!loop->noHostSince)
+        loop->noHostSince = now;
+    const bool lately = now - *loop->noHostSince < std::chrono::milliseconds(noHostShortStepsMs);
+    sleepUnlessStopped(lately ? noHostStepMs : noHostLongStepMs);
 }
 
 void SimServer::answer(const Config &cfg, const QByteArray &received, Loop *loop)

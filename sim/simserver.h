@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -71,6 +72,8 @@ private:
         Clock::time_point nextTick = Clock::now();
         bool tickArmed = false;
         bool inputEnded = false;
+        // Since when no host has had the pty open; empty while one has.
+        std::optional<Clock::time_point> noHostSince;
     };
 
     void run();
