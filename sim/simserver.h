@@ -78,6 +78,7 @@ private:
 
     void run();
     void serveInput(const Config &cfg, Loop *loop);
+    void waitForHost();   // until the pty is opened, or one poll round
     void answer(const Config &cfg, const QByteArray &received, Loop *loop);
     void forgetPartialRequest(const Config &cfg, Loop *loop);
     void sendHeldReplies(const Config &cfg, Loop *loop);
@@ -91,6 +92,7 @@ private:
 
     PlcSimulator *simulator;
     int fd = -1;
+    int hostWatch = -1;   // readable when the pty of openPty is opened; -1 for other lines
     mutable QMutex configMutex;
     Config settings;
     std::atomic<bool> stopping{false};
