@@ -4,6 +4,7 @@
 
 #include "commandline.h"
 #include "faultlist.h"
+#include "rs485options.h"
 #include "valuetable.h"
 #include "variablecsv.h"
 
@@ -51,7 +52,7 @@ bool readLineChoice(const QCommandLineParser &parser, PollRequest *request, QStr
     }
     // Its replies then come at once: the line is not paced.
     request->session.line.unpaced = !request->simPaced;
-    return true;
+    return readRs485Options(parser, !request->simulate && !network, &request->session.line, error);
 }
 
 bool overlaps(const AreaAssignment &a, const AreaAssignment &b)
@@ -132,6 +133,8 @@ bool readSimulator(const QCommandLineParser &parser, PollRequest *request, QStri
         && !parseFaultList(parser.value(QStringLiteral("faults")), &request->sim.faults, error))
         return false;
     request->sim.sumFraming = request->session.sumFraming;
+    // The built-in PLC then stands behind an adapter that hears itself.
+    request->sim.echo = request->simulate && request->session.line.echo;
     return true;
 }
 
@@ -262,9 +265,10 @@ void addPollOptions(QCommandLineParser *parser)
     parser->addOption({QStringLiteral("append"), QStringLiteral("Add to the --log file that is there (the CSV header only into an empty one).")});
     parser->addOption({QStringLiteral("force"), QStringLiteral("Write the --log file anew though it is there.")});
     addLineOptions(parser);
+    addRs485Options(parser);
     parser->addOption({QStringLiteral("faults"),
                        QStringLiteral("Simulator faults: a rate for every kind, or e.g. drop=0.1,corrupt=0.05 "
-                                      "(kinds drop, corrupt, truncate, append, delay, reject-attach)."),
+                                      "(kinds drop, corrupt, truncate, append, delay, reject-attach, echo)."),
                        QStringLiteral("rates")});
     parser->addOption({QStringLiteral("seed"), QStringLiteral("Seed of the simulator's fault choices (default 1)."),
                        QStringLiteral("n")});

@@ -42,7 +42,9 @@ const char usage[] =
     "  --data-bits 5..8         (default 8)\n"
     "  --stop-bits 1|2          (default 1)\n"
     "  --sum-framing            requests come in byte-sum framing\n"
-    "  --faults LIST            e.g. drop=0.1,corrupt=0.05,truncate=0,append=0,delay=0,reject-attach=0\n"
+    "  --faults LIST            e.g. drop=0.1,corrupt=0.05,truncate=0,append=0,delay=0,reject-attach=0,echo=0\n"
+    "  --echo                   act as an RS-485 adapter that hears itself: each request comes back before\n"
+    "                           its reply (the echo fault damages a byte of it)\n"
     "  --delay-ms N             how long a delayed reply is held back (default 2000)\n"
     "  --seed N                 seed of the fault choices (default 1)\n"
     "  --preset AREA=VALUES     e.g. %R1=5, %R1=1,2,3, %Q3=1 (repeatable)\n"
@@ -82,6 +84,7 @@ void addOptions(QCommandLineParser *parser)
     addLineSettingOptions(parser);
     parser->addOption({QStringLiteral("sum-framing"), QString()});
     parser->addOption({QStringLiteral("faults"), QString(), QStringLiteral("list")});
+    parser->addOption({QStringLiteral("echo"), QString()});
     parser->addOption({QStringLiteral("delay-ms"), QString(), QStringLiteral("ms")});
     parser->addOption({QStringLiteral("idle-ms"), QString(), QStringLiteral("ms")});
     parser->addOption({QStringLiteral("no-pacing"), QString()});
@@ -115,6 +118,7 @@ bool readLine(const QCommandLineParser &parser, SimRequest *request, QString *er
 bool readFaults(const QCommandLineParser &parser, SimRequest *request, QString *error)
 {
     request->options.sumFraming = parser.isSet(QStringLiteral("sum-framing"));
+    request->options.echo = parser.isSet(QStringLiteral("echo"));
     for (const QString &list : parser.values(QStringLiteral("faults")))
         if (!parseFaultList(list, &request->options.faults, error))
             return false;
@@ -217,7 +221,10 @@ void printStats(const SimStats &s)
 {
     printLine(stdout, QStringLiteral("requests %1, replies %2, bad requests %3, attaches %4, reads %5, writes %6, faults %7")
                           .arg(s.requests).arg(s.replies).arg(s.badRequests).arg(s.attaches)
-                          .arg(s.reads).arg(s.writes).arg(s.faults));
+                          .arg(s.reads).arg(s.writes).arg(s.faults)
+                      + (s.echoedBytes > 0 ? QStringLiteral(", echoed bytes %1, damaged echoes %2")
+                                                 .arg(s.echoedBytes).arg(s.faultsByKind[FaultInjector::Echo])
+                                           : QString()));
 }
 
 // Starts `server`, says where it serves (`announce` on stdout first, when
@@ -235,7 +242,8 @@ int serveUntilStopped(Server &server, PlcSimulator &simulator, const SimRequest 
     printLine(stderr, QStringLiteral("snpx sim: serving on %1 at %2 baud%3%4")
                           .arg(where)
                           .arg(request.line.baud)
-                          .arg(request.options.sumFraming ? QStringLiteral(", byte-sum framing") : QString())
+                          .arg(request.options.sumFraming ? QStringLiteral(", byte-sum framing") : QString()
+                               + (request.options.echo ? QStringLiteral(", echoing requests") : QString()))
                           .arg(request.paced ? QString() : QStringLiteral(", unpaced")));
     waitForStop(request.seconds);
     server.stop();

@@ -3,6 +3,7 @@
 #include "inputdrain.h"
 #include "linewaits.h"
 #include "replycollector.h"
+#include "rs485mode.h"
 
 #include "ttyformat.h"
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -26,7 +28,11 @@ constexpr int writeMarginMs = 100;
 
 } // namespace
 
-SerialPortLine::SerialPortLine(const QString &name, const LineSettings &line) : device(name), settings(line) {}
+SerialPortLine::SerialPortLine(const QString &name, const LineSettings &line, const Rs485Settings &rs485Settings,
+                               std::shared_ptr<PortControl> control)
+    : device(name), settings(line), rs485(rs485Settings), portControl(control ? std::move(control) : kernelPortControl())
+{
+}
 
 SerialPortLine::~SerialPortLine() { close(); }
 
@@ -57,11 +63,25 @@ bool SerialPortLine::open(QString *error)
         return false;
     }
     // QSerialPort saved the port's settings at open and puts them back at close.
-    if (!configure(error)) {
+    if (!configure(error) || !enableRs485(error)) {
         close();
         return false;
     }
     port->clear(QSerialPort::AllDirections);
+    return true;
+}
+
+bool SerialPortLine::enableRs485(QString *error)
+{
+    if (!rs485.any())
+        return true;
+    auto mode = std::make_unique<Rs485Mode>(portControl);
+    QString warning;
+    if (!mode->enable(port->handle(), device, rs485, error, &warning))
+        return false;
+    if (!warning.isEmpty())
+        printLineWarning(warning);
+    rs485Mode = std::move(mode);
     return true;
 }
 
@@ -87,6 +107,8 @@ bool SerialPortLine::configure(QString *error)
 
 void SerialPortLine::close()
 {
+    // The port's own RS-485 settings go back before QSerialPort puts back the rest.
+    rs485Mode.reset();
     if (port) {
         if (port->isOpen())
             port->close();
@@ -174,11 +196,26 @@ bool SerialPortLine::transmit(const QByteArray &bytes, int budgetMs, QString *er
         *error = fatalError();
         return false;
     }
+    if (rs485Mode && !rs485Mode->beforeSend(error))
+        return false;
     if (port->write(bytes) != bytes.size()) {
         *error = QStringLiteral("write failed: %1").arg(port->errorString());
+        if (rs485Mode)
+            rs485Mode->afterSend(error);
         return false;
     }
-    switch (waitWritten(*this, *port, timeoutMs, [this] { return port->error() == QSerialPort::TimeoutError; })) {
+    const WriteEnd end = waitWritten(*this, *port, timeoutMs, [this] { return port->error() == QSerialPort::TimeoutError; });
+    if (rs485.rtsToggle && rs485Mode) {
+        // RTS may drop only once the last bit has left the port, not just the queue.
+        if (end == WriteEnd::Written)
+            ::tcdrain(port->handle());
+        QString rtsError;
+        if (!rs485Mode->afterSend(&rtsError) && end == WriteEnd::Written) {
+            *error = rtsError;
+            return false;
+        }
+    }
+    switch (end) {
     case WriteEnd::Written: return true;
     case WriteEnd::Interrupted: *error = QStringLiteral("interrupted"); return false;
     case WriteEnd::TimedOut: *error = QStringLiteral("write timed out: %1").arg(port->errorString()); return false;

@@ -1,5 +1,6 @@
 #include "hostsession.h"
 
+#include "echotakeback.h"
 #include "framebytes.h"
 #include "line.h"
 #include "linediscipline.h"
@@ -340,10 +341,7 @@ ExchangeRecord HostSession::exchange(Line &line, SendFrame *frame)
     else
         sent = line.transmit(record.sent, timeoutMs, &record.error);
     record.sendEndMs = nowMs();
-    if (sent) {
-        int firstByteMs = -1;
-        record.received = line.collect(record.replyLength, timeoutMs, &firstByteMs);
-        record.replyStartMs = firstByteMs < 0 ? -1 : record.sendEndMs + firstByteMs;
+    if (sent && takeReply(line, timeoutMs, &record)) {
         if (!settings.line.unpaced)
             checkReplyTiming(line, &record);
         if (record.replyLength >= 0)
@@ -358,12 +356,30 @@ ExchangeRecord HostSession::exchange(Line &line, SendFrame *frame)
     // Nothing came back from a frame that did not go out: the driver counts it as such.
     const PlcVar *outcome = api.dataCom(&record.received, record.received.size());
     record.result = outcome ? outcome->result : -1;
-    record.outcome = judgeExchange(sent, record.received, record.replyLength, record.result);
+    record.outcome = judgeExchange(sent, record.received, record.replyLength, record.result, !record.echoFault.isEmpty());
     // The driver counts the good replies of a request up to its frame count.
     record.completed = isGoodResult(record.result) && link && link->cycleCount >= link->cycleLimit;
     if (wantsQuietAfter(record))
         quietDueMs = lateReplyWindowMs(settings, timeoutMs);
     return record;
+}
+
+bool HostSession::takeReply(Line &line, int timeoutMs, ExchangeRecord *record)
+{
+    int firstByteMs = -1;
+    if (!settings.line.echo) {
+        record->received = line.collect(record->replyLength, timeoutMs, &firstByteMs);
+        record->replyStartMs = firstByteMs < 0 ? -1 : record->sendEndMs + firstByteMs;
+        return true;
+    }
+    // The echo is the request itself on the wire: its time is the request's, and
+    // the reply (the turnaround's end) is what comes after it.
+    const EchoedReply echoed = collectAfterEcho(line, record->sent, record->replyLength, timeoutMs);
+    record->echo = echoed.echo;
+    record->echoFault = echoFault(record->sent, echoed.echo);
+    record->received = echoed.reply;
+    record->replyStartMs = echoed.firstByteMs < 0 ? -1 : record->sendEndMs + echoed.firstByteMs;
+    return record->echoFault.isEmpty();
 }
 
 void HostSession::quietenLine(Line &line, int timeoutMs, ExchangeRecord *record)

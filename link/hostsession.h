@@ -112,6 +112,9 @@ private:
     // (hostsessionreopen.cpp). False when the run stopped first.
     bool reopenLine(Line &line, const QString &why);
     ExchangeRecord exchange(Line &line, SendFrame *frame);
+    // The reply into *record, after taking back the echo on a line that hears itself;
+    // false after a bad echo (no reply is then taken).
+    bool takeReply(Line &line, int timeoutMs, ExchangeRecord *record);
     // Before a request: stale bytes out, and a quiet wait when one is due.
     void quietenLine(Line &line, int timeoutMs, ExchangeRecord *record);
     // After a reply: one that began too early is stale; one of the expected length

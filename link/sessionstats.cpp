@@ -20,6 +20,10 @@ void countExchange(SessionStats *s, const ExchangeRecord &record)
     s->lateReplies += (record.discarded > 0 ? 1 : 0) + (record.early.isEmpty() ? 0 : 1);
     s->earlyReplies += record.early.isEmpty() ? 0 : 1;
     s->extraReplies += record.extra > 0 ? 1 : 0;
+    if (!record.echo.isEmpty() || !record.echoFault.isEmpty()) {
+        ++(record.echoFault.isEmpty() ? s->echoes : s->badEchoes);
+        s->echoBytes += static_cast<quint64>(record.echo.size());
+    }
     if (record.quietWaitMs >= 0) {
         ++s->quietWaits;
         s->quietWaitMs += record.quietWaitMs;
@@ -66,7 +70,7 @@ void countExchange(SessionStats *s, const ExchangeRecord &record)
 
 QString outcomeCounts(const quint64 (&counts)[exchangeOutcomeCount])
 {
-    static const ExchangeOutcome order[] = {ExchangeOutcome::NoReply, ExchangeOutcome::BadReply,
+    static const ExchangeOutcome order[] = {ExchangeOutcome::BadEcho, ExchangeOutcome::NoReply, ExchangeOutcome::BadReply,
                                             ExchangeOutcome::WrongLength, ExchangeOutcome::AttachRejected,
                                             ExchangeOutcome::NotSent};
     QStringList parts;
@@ -160,6 +164,13 @@ QStringList formatFigures(const SessionStats &s, const LineSettings &line)
         if (s.babblingWaits > 0)
             stale += QStringLiteral(", %1 ended with the line still babbling").arg(s.babblingWaits);
         out << stale;
+    }
+    if (s.echoes + s.badEchoes > 0) {
+        QString echo = QStringLiteral("echo             %1 requests heard back, %2 bad (%3 bytes taken back)")
+                           .arg(s.echoes).arg(s.badEchoes).arg(s.echoBytes);
+        if (s.badEchoes > 0)
+            echo += QStringLiteral(": the bus carried something else (a collision, noise, termination)");
+        out << echo;
     }
     const QString outages = outageFigure(s);
     if (!outages.isEmpty())

@@ -34,6 +34,11 @@ struct SessionStats {
     quint64 lateReplies = 0;     // exchanges with stale bytes before them, or a reply that began too early
     quint64 earlyReplies = 0;    // of those: replies that began before their request had left the wire
     quint64 extraReplies = 0;    // replies with bytes beyond their expected length
+    // --echo: the requests heard back as sent, those heard otherwise (a damaged bus),
+    // and the bytes taken back (line time of the requests, not replies).
+    quint64 echoes = 0;
+    quint64 badEchoes = 0;
+    quint64 echoBytes = 0;
     quint64 quietWaits = 0;      // waits for a quiet line before a request
     double quietWaitMs = 0;      // their time
     quint64 babblingWaits = 0;   // of those: the line never went quiet within the limit

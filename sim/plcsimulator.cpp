@@ -51,6 +51,21 @@ void PlcSimulator::resetInput()
     buffer.clear();
 }
 
+QByteArray PlcSimulator::echoOf(const QByteArray &received)
+{
+    QMutexLocker lock(&mutex);
+    if (!options.echo)
+        return QByteArray();
+    QByteArray echo = received;
+    const FaultInjector::Kind kind = faults.applyToEcho(&echo);
+    if (kind != FaultInjector::None) {
+        ++counters.faults;
+        ++counters.faultsByKind[kind];
+    }
+    counters.echoedBytes += quint64(echo.size());
+    return echo;
+}
+
 SimStats PlcSimulator::stats() const
 {
     QMutexLocker lock(&mutex);

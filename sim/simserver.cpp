@@ -266,7 +266,12 @@ void SimServer::answer(const Config &cfg, const QByteArray &received, Loop *loop
     loop->lastInput = Clock::now();
     lastInputAt = loop->lastInput.time_since_epoch().count();
     loop->partialInput = true;
-    loop->inputDone = std::max(loop->inputDone, loop->lastInput) + onWire(received.size(), cfg.paced, cfg.line);
+    const Clock::time_point arrival = std::max(loop->inputDone, loop->lastInput);
+    loop->inputDone = arrival + onWire(received.size(), cfg.paced, cfg.line);
+    // An adapter that hears itself gives each byte back as it crosses the bus.
+    const QByteArray echo = simulator->echoOf(received);
+    if (!echo.isEmpty())
+        writeAll(echo, cfg, arrival);
     const QVector<SimReply> replies = simulator->feed(received);
     const Clock::time_point ready = loop->inputDone + std::chrono::milliseconds(cfg.turnaroundMs);
     for (const SimReply &reply : replies) {
