@@ -116,8 +116,9 @@ TEST_F(EchoLine, TheEchoIsTakenBackAndTheReplyFollowsIt)
         EXPECT_EQ(got.verdict, c.verdict);
         EXPECT_EQ(got.reply, c.collected);
         EXPECT_EQ(got.firstByteMs >= 0, !c.collected.isEmpty());
-        if (!c.later.isEmpty())
+        if (!c.later.isEmpty()) {
             EXPECT_GE(got.firstByteMs, 0);
+        }
     }
 }
 
