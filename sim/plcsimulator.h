@@ -20,6 +20,9 @@ struct SimOptions {
     FaultRates faults;
     // The adapter in front of the PLC hears the request: it comes back before the reply.
     bool echo = false;
+    // Byte-sum framing: the one station this PLC answers, the others' requests pass it by
+    // (a PLC on a shared bus); -1 answers every station. An SNP-X request carries none.
+    int station = -1;
 };
 struct SimReply {
     QByteArray bytes;          // what to send back
@@ -29,6 +32,7 @@ struct SimStats {
     quint64 requests = 0, replies = 0, badRequests = 0, attaches = 0, reads = 0, writes = 0, faults = 0;
     quint64 faultsByKind[8] = {};   // by FaultInjector::Kind; [0] stays 0
     quint64 echoedBytes = 0;        // with SimOptions::echo
+    quint64 otherStations = 0;      // requests for another station on the bus, not answered
 };
 
 // Chooses the faults of each reply from its own seeded generator, so a seed replays the same run.

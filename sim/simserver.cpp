@@ -39,7 +39,13 @@ std::chrono::nanoseconds onWire(qint64 bytes, bool paced, const LineSettings &li
 
 } // namespace
 
-SimServer::SimServer(PlcSimulator *sim) : simulator(sim) {}
+SimServer::SimServer(PlcSimulator *sim) : simulator(sim), bus{sim} {}
+
+void SimServer::addStation(PlcSimulator *another)
+{
+    if (another && !worker.joinable())
+        bus.push_back(another);
+}
 
 SimServer::~SimServer()
 {
@@ -272,7 +278,9 @@ void SimServer::answer(const Config &cfg, const QByteArray &received, Loop *loop
     const QByteArray echo = simulator->echoOf(received);
     if (!echo.isEmpty())
         writeAll(echo, cfg, arrival);
-    const QVector<SimReply> replies = simulator->feed(received);
+    QVector<SimReply> replies;
+    for (PlcSimulator *plc : bus)
+        replies += plc->feed(received);
     const Clock::time_point ready = loop->inputDone + std::chrono::milliseconds(cfg.turnaroundMs);
     for (const SimReply &reply : replies) {
         if (reply.delayed)
@@ -286,7 +294,8 @@ void SimServer::forgetPartialRequest(const Config &cfg, Loop *loop)
 {
     if (!loop->partialInput || msSince(loop->lastInput) < Pacing::silenceMs(cfg.line))
         return;
-    simulator->resetInput();
+    for (PlcSimulator *plc : bus)
+        plc->resetInput();
     loop->partialInput = false;
 }
 
@@ -315,7 +324,8 @@ void SimServer::tickRamps(const Config &cfg, Loop *loop)
         loop->nextTick = now + tick;
         loop->tickArmed = true;
     } else if (now >= loop->nextTick) {
-        applyRamps(simulator->memory(), cfg.ramps);
+        for (PlcSimulator *plc : bus)
+            applyRamps(plc->memory(), cfg.ramps);
         loop->nextTick += tick;
         if (loop->nextTick < now)   // fell behind (a long paced reply): do not burst
             loop->nextTick = now + tick;
