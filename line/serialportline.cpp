@@ -200,8 +200,9 @@ bool SerialPortLine::transmit(const QByteArray &bytes, int budgetMs, QString *er
         return false;
     if (port->write(bytes) != bytes.size()) {
         *error = QStringLiteral("write failed: %1").arg(port->errorString());
+        QString rtsError;
         if (rs485Mode)
-            rs485Mode->afterSend(error);
+            rs485Mode->afterSend(&rtsError);
         return false;
     }
     const WriteEnd end = waitWritten(*this, *port, timeoutMs, [this] { return port->error() == QSerialPort::TimeoutError; });

@@ -20,10 +20,6 @@ void countExchange(SessionStats *s, const ExchangeRecord &record)
     s->lateReplies += (record.discarded > 0 ? 1 : 0) + (record.early.isEmpty() ? 0 : 1);
     s->earlyReplies += record.early.isEmpty() ? 0 : 1;
     s->extraReplies += record.extra > 0 ? 1 : 0;
-    if (!record.echo.isEmpty() || !record.echoFault.isEmpty()) {
-        ++(record.echoFault.isEmpty() ? s->echoes : s->badEchoes);
-        s->echoBytes += static_cast<quint64>(record.echo.size());
-    }
     if (record.quietWaitMs >= 0) {
         ++s->quietWaits;
         s->quietWaitMs += record.quietWaitMs;
@@ -39,6 +35,10 @@ void countExchange(SessionStats *s, const ExchangeRecord &record)
         s->bytesSent += static_cast<quint64>(record.sent.size());
         s->bytesReceived += static_cast<quint64>(record.received.size());
         return;
+    }
+    if (!record.echo.isEmpty() || !record.echoFault.isEmpty()) {
+        ++(record.echoFault.isEmpty() ? s->echoes : s->badEchoes);
+        s->echoBytes += static_cast<quint64>(record.echo.size());
     }
     if (record.outcome == ExchangeOutcome::NotSent)
         ++s->notSent;

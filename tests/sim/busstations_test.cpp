@@ -4,33 +4,12 @@
 #include "simserver.h"
 #include "simtesthelpers.h"
 
-#include <chrono>
-#include <poll.h>
 #include <unistd.h>
 
 #include <memory>
 #include <vector>
 
 namespace {
-
-// Generous: the machine may be loaded; a passing exchange takes milliseconds.
-constexpr int replyTimeoutMs = 10000;
-
-QByteArray readBytes(int fd, int count, int timeoutMs)
-{
-    QByteArray got;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (got.size() < count && std::chrono::steady_clock::now() < end) {
-        struct pollfd p = {fd, POLLIN, 0};
-        if (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
-            char buffer[512];
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0)
-                got.append(buffer, int(n));
-        }
-    }
-    return got;
-}
 
 // A byte-sum read of one %R word, addressed to `station`.
 QByteArray readFor(int station)
@@ -73,7 +52,7 @@ TEST(BusStations, EachPlcAnswersOnlyItsOwnStation)
     for (int station : {5, 1, 2, 1}) {
         const QByteArray request = readFor(station);
         ASSERT_EQ(::write(fd, request.constData(), size_t(request.size())), request.size());
-        const QByteArray reply = readBytes(fd, replyLength, replyTimeoutMs);
+        const QByteArray reply = readBytes(fd, replyLength);
         ASSERT_TRUE(isReplyForm(reply, replyLength)) << "station " << station;
         const int value = quint8(reply[9]) | (quint8(reply[10]) << 8);
         EXPECT_EQ(value, 100 * station) << "station " << station;
