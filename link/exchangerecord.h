@@ -28,6 +28,8 @@ struct ExchangeRecord {
     PlcVar var;               // the request copy of the frame
     bool attach = false;
     int replyLength = -1;     // what the frame expects; -1 any length
+    int replyDataOffset = 0;  // where a read reply's data start, and how many bytes
+    int replyDataLength = 0;
     // Stale bytes thrown away before the frame went out (a late reply, or bytes
     // beyond the last reply): their count, the first of them, and the quiet wait.
     qint64 discarded = 0;

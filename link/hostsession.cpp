@@ -37,6 +37,8 @@ ExchangeRecord recordOf(const SendFrame &frame, bool sumFraming)
     record.var = frame.var;
     record.attach = isAttachFrame(frame, sumFraming);
     record.replyLength = frame.replyLength;
+    record.replyDataOffset = frame.replyDataOffset;
+    record.replyDataLength = frame.replyDataLength;
     return record;
 }
 
@@ -76,8 +78,9 @@ int HostSession::setReadList(const QVector<AreaRange> &reads)
     return blocks;
 }
 
-int HostSession::queueWrite(const AreaAssignment &write, const QString &name)
+int HostSession::queueWrite(const AreaAssignment &write, const QString &name, int station)
 {
+    const int target = settings.multiStation ? station : -1;
     QByteArray bytes;
     const bool bits = isBitArea(write.memType);
     for (quint16 v : write.values) {
@@ -93,11 +96,11 @@ int HostSession::queueWrite(const AreaAssignment &write, const QString &name)
     {
         QMutexLocker lock(&mutex);
         tag = ledger.add(name.isEmpty() ? text : name,
-                         writePieces(write.memType, write.values.size(), settings.blockSize));
+                         writePieces(write.memType, write.values.size(), settings.blockSize), target);
     }
     // hostId0 stays 0: it is the k of the give-up codes.
-    return api.setRegisterData(text, write.memType, QString::number(write.address), settings.defaultStation,
-                               &bytes, write.values.size(), 0, tag);
+    return api.setRegisterData(text, write.memType, QString::number(write.address),
+                               target >= 0 ? target : settings.defaultStation, &bytes, write.values.size(), 0, tag);
 }
 
 QVector<quint16> HostSession::readValues(const AreaRange &range) const
@@ -306,6 +309,8 @@ bool HostSession::serveNext(Line &line)
         blocksAnswered.clear();
     }
     SendFrame *frame = api.comCommunication();
+    if (!frame && settings.multiStation && planBlocks > 0)
+        return serveBusIdle();
     if (!frame) {
         {
             // Without a read plan the run is done once the writes are.
@@ -438,6 +443,10 @@ void HostSession::observe(const ExchangeRecord &record)
 
 void HostSession::noteCycleProgress(const ExchangeRecord &record)
 {
+    if (settings.multiStation) {
+        noteStationReply(record);
+        return;
+    }
     const int blocks = planBlocks;
     if (blocks <= 0 || record.attach || record.outcome != ExchangeOutcome::Good || record.var.direction != DirectionRead)
         return;
@@ -445,6 +454,11 @@ void HostSession::noteCycleProgress(const ExchangeRecord &record)
     if (blocksAnswered.size() < blocks)
         return;
     blocksAnswered.clear();
+    endCycle();
+}
+
+void HostSession::endCycle()
+{
     const double startedMs = cycleStartMs;
     completeCycle();
     // --interval is the period of a cycle: wait out what the cycle left of it.
@@ -484,6 +498,10 @@ void HostSession::completeCycle()
     figures.cycleLineMsTotal += figures.lastCycleLineMs;
     if (!settings.line.unpaced && figures.lastCycleMs < figures.lastCycleLineMs)
         ++figures.fastCycles;
+    for (auto it = figures.stations.begin(); it != figures.stations.end(); ++it) {
+        it->answeredLastCycle = !busGaveUp.contains(it.key());
+        it->cyclesAnswered += it->answeredLastCycle ? 1 : 0;
+    }
     ++figures.readCycles;
     stopWhenDoneLocked();
     cycleStartMs = now;

@@ -13,6 +13,26 @@ quint64 SessionStats::giveUps() const
     return total;
 }
 
+namespace {
+
+void countStation(SessionStats *s, const ExchangeRecord &record)
+{
+    const auto it = s->stations.find(record.var.station);
+    if (record.attach || it == s->stations.end())
+        return;
+    StationFigures &f = it.value();
+    ++f.exchanges;
+    f.busMs += std::max(0.0, record.replyEndMs - record.sendStartMs);
+    if (isGoodResult(record.result))
+        ++f.goodReplies;
+    else if (record.result == ResultRetrying)
+        ++f.retries;
+    else if (isGiveUpResult(record.result))
+        ++f.giveUps;
+}
+
+} // namespace
+
 void countExchange(SessionStats *s, const ExchangeRecord &record)
 {
     ++s->exchanges;
@@ -36,6 +56,7 @@ void countExchange(SessionStats *s, const ExchangeRecord &record)
         s->bytesReceived += static_cast<quint64>(record.received.size());
         return;
     }
+    countStation(s, record);
     if (!record.echo.isEmpty() || !record.echoFault.isEmpty()) {
         ++(record.echoFault.isEmpty() ? s->echoes : s->badEchoes);
         s->echoBytes += static_cast<quint64>(record.echo.size());
@@ -189,5 +210,12 @@ QStringList formatFigures(const SessionStats &s, const LineSettings &line)
                    .arg(s.fastCycles);
     if (s.roundTrips.count > 0)
         out << s.roundTrips.figure();
+    for (auto it = s.stations.cbegin(); it != s.stations.cend(); ++it) {
+        const StationFigures &f = it.value();
+        out << QStringLiteral("station %1  %2 exchanges, %3 good, %4 retries, %5 give-ups, %6 of %7 cycles "
+                              "answered, %8 ms on the bus")
+                   .arg(it.key(), -3).arg(f.exchanges).arg(f.goodReplies).arg(f.retries).arg(f.giveUps)
+                   .arg(f.cyclesAnswered).arg(s.readCycles).arg(f.busMs, 0, 'f', 1);
+    }
     return out;
 }
