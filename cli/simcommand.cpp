@@ -1,6 +1,7 @@
 #include "simcommand.h"
 
 #include "areaaddress.h"
+#include "busstations.h"
 #include "commandinput.h"
 #include "faultlist.h"
 #include "plcsimulator.h"
@@ -14,7 +15,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -42,6 +45,8 @@ const char usage[] =
     "  --data-bits 5..8         (default 8)\n"
     "  --stop-bits 1|2          (default 1)\n"
     "  --sum-framing            requests come in byte-sum framing\n"
+    "  --station N              answer only byte-sum requests for this station, 0..255; given more than once:\n"
+    "                           several PLCs on one bus (--pty or --port, --sum-framing), the same presets each\n"
     "  --faults LIST            e.g. drop=0.1,corrupt=0.05,truncate=0,append=0,delay=0,reject-attach=0,echo=0\n"
     "  --echo                   act as an RS-485 adapter that hears itself: each request comes back before\n"
     "                           its reply (the echo fault damages a byte of it)\n"
@@ -73,6 +78,7 @@ struct SimRequest {
     QVector<AreaAssignment> presets;
     QVector<Ramp> ramps;
     bool stats = false;
+    QVector<int> stations;      // --station: the PLCs on the line; empty one PLC answering every station
 };
 
 void addOptions(QCommandLineParser *parser)
@@ -83,6 +89,7 @@ void addOptions(QCommandLineParser *parser)
     parser->addOption({QStringLiteral("tcp"), QString(), QStringLiteral("address")});
     addLineSettingOptions(parser);
     parser->addOption({QStringLiteral("sum-framing"), QString()});
+    parser->addOption({QStringLiteral("station"), QString(), QStringLiteral("n")});
     parser->addOption({QStringLiteral("faults"), QString(), QStringLiteral("list")});
     parser->addOption({QStringLiteral("echo"), QString()});
     parser->addOption({QStringLiteral("delay-ms"), QString(), QStringLiteral("ms")});
@@ -168,11 +175,35 @@ bool readMemory(const QCommandLineParser &parser, SimRequest *request, QString *
     return true;
 }
 
+bool readStations(const QCommandLineParser &parser, SimRequest *request, QString *error)
+{
+    BusPlan plan;
+    plan.port = request->pty ? QStringLiteral("the pseudo-terminal") : request->tcp ? QStringLiteral("--tcp") : request->device;
+    plan.sumFraming = request->options.sumFraming;
+    for (const QString &text : parser.values(QStringLiteral("station"))) {
+        bool ok = false;
+        plan.stations.append(text.trimmed().toInt(&ok));
+        if (!ok) {
+            *error = QStringLiteral("--station must be a number in 0..%1, not '%2'").arg(BusLimits::maxStation).arg(text);
+            return false;
+        }
+    }
+    if (plan.stations.isEmpty())
+        return true;
+    *error = busRefusal(plan);
+    if (error->isEmpty() && request->tcp && plan.stations.size() > 1)
+        *error = QStringLiteral("--tcp serves one PLC: several stations share a serial line (--pty or --port)");
+    request->stations = plan.stations;
+    request->options.station = plan.stations.first();
+    return error->isEmpty();
+}
+
 bool readRequest(const QCommandLineParser &parser, SimRequest *request, QString *error)
 {
     request->stats = parser.isSet(QStringLiteral("stats"));
     return readLine(parser, request, error) && readFaults(parser, request, error)
-        && readTimes(parser, request, error) && readMemory(parser, request, error);
+        && readTimes(parser, request, error) && readMemory(parser, request, error)
+        && readStations(parser, request, error);
 }
 
 void presetMemory(PlcMemory &memory, const QVector<AreaAssignment> &presets)
@@ -217,9 +248,9 @@ void waitForStop(double seconds)
     }
 }
 
-void printStats(const SimStats &s)
+void printStats(const SimStats &s, const QString &who = QString())
 {
-    printLine(stdout, QStringLiteral("requests %1, replies %2, bad requests %3, attaches %4, reads %5, writes %6, faults %7")
+    printLine(stdout, who + QStringLiteral("requests %1, replies %2, bad requests %3, attaches %4, reads %5, writes %6, faults %7")
                           .arg(s.requests).arg(s.replies).arg(s.badRequests).arg(s.attaches)
                           .arg(s.reads).arg(s.writes).arg(s.faults)
                       + (s.echoedBytes > 0 ? QStringLiteral(", echoed bytes %1, damaged echoes %2")
@@ -230,8 +261,8 @@ void printStats(const SimStats &s)
 // Starts `server`, says where it serves (`announce` on stdout first, when
 // given) and serves until a signal or the duration.
 template <class Server>
-int serveUntilStopped(Server &server, PlcSimulator &simulator, const SimRequest &request, const QString &where,
-                      const QString &announce)
+int serveUntilStopped(Server &server, const std::vector<PlcSimulator *> &bus, const SimRequest &request,
+                      const QString &where, const QString &announce)
 {
     QString error;
     StopSignalGuard signalGuard;
@@ -239,16 +270,23 @@ int serveUntilStopped(Server &server, PlcSimulator &simulator, const SimRequest 
         return reportBadInput(command, error);
     if (!announce.isEmpty())
         printLine(stdout, announce);
-    printLine(stderr, QStringLiteral("snpx sim: serving on %1 at %2 baud%3%4")
+    QStringList stations;
+    for (int station : request.stations)
+        stations << QString::number(station);
+    printLine(stderr, QStringLiteral("snpx sim: serving on %1 at %2 baud%3%4%5")
                           .arg(where)
                           .arg(request.line.baud)
                           .arg(request.options.sumFraming ? QStringLiteral(", byte-sum framing") : QString()
                                + (request.options.echo ? QStringLiteral(", echoing requests") : QString()))
-                          .arg(request.paced ? QString() : QStringLiteral(", unpaced")));
+                          .arg(request.paced ? QString() : QStringLiteral(", unpaced"))
+                          .arg(stations.isEmpty() ? QString()
+                                                  : QStringLiteral(", station%1 %2").arg(stations.size() > 1 ? QStringLiteral("s") : QString(),
+                                                                                         stations.join(QStringLiteral(", ")))));
     waitForStop(request.seconds);
     server.stop();
-    if (request.stats)
-        printStats(simulator.stats());
+    for (std::size_t i = 0; request.stats && i < bus.size(); ++i)
+        printStats(bus[i]->stats(), request.stations.size() > 1 ? QStringLiteral("station %1: ").arg(request.stations.at(int(i)))
+                                                                : QString());
     return 0;
 }
 
@@ -261,7 +299,7 @@ int serveTcp(PlcSimulator &simulator, const SimRequest &request)
     const QString address = listen.host.isEmpty() ? QStringLiteral("127.0.0.1") : listen.host;
     if (!server.listen(address, listen.port, &error))
         return reportBadInput(command, error);
-    return serveUntilStopped(server, simulator, request, QStringLiteral("tcp %1").arg(server.address()),
+    return serveUntilStopped(server, {&simulator}, request, QStringLiteral("tcp %1").arg(server.address()),
                              QStringLiteral("tcp: %1").arg(server.address()));
 }
 
@@ -290,9 +328,21 @@ int runSimCommand(const QStringList &arguments)
     if (request.tcp)
         return serveTcp(simulator, request);
     SimServer server(&simulator);
+    // The other PLCs of a bus, one per further --station, preset alike.
+    std::vector<std::unique_ptr<PlcSimulator>> others;
+    std::vector<PlcSimulator *> bus{&simulator};
+    for (int i = 1; i < request.stations.size(); ++i) {
+        SimOptions options = request.options;
+        options.station = request.stations.at(i);
+        options.echo = false;   // the bus's adapter echoes once
+        others.push_back(std::make_unique<PlcSimulator>(options));
+        presetMemory(others.back()->memory(), request.presets);
+        server.addStation(others.back().get());
+        bus.push_back(others.back().get());
+    }
     QString where;
     if (!openLine(&server, request, &where, &error))
         return reportBadInput(command, error);
-    return serveUntilStopped(server, simulator, request, where,
+    return serveUntilStopped(server, bus, request, where,
                              request.pty ? QStringLiteral("pty: %1").arg(where) : QString());
 }

@@ -10,6 +10,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -187,4 +189,41 @@ TEST(BusPoll, RefusedBeforeAnythingIsSent)
         EXPECT_EQ(run.exitCode, 2) << c.name;
         EXPECT_TRUE(run.err.contains(c.says)) << c.name << ": " << run.err.constData();
     }
+}
+
+TEST(BusPoll, TheSimulatorCommandServesABus)
+{
+    BackgroundTool sim({QStringLiteral("sim"), QStringLiteral("--pty"), QStringLiteral("--sum-framing"),
+                        QStringLiteral("--station"), QStringLiteral("4"), QStringLiteral("--station"), QStringLiteral("9"),
+                        QStringLiteral("--preset"), QStringLiteral("%R1=42"), QStringLiteral("--stats")});
+    QString slave;
+    ASSERT_TRUE(sim.waitFor([&](const QByteArray &out, const QByteArray &) {
+        const int at = out.indexOf("pty: ");
+        const int end = out.indexOf('\n', at);
+        if (at < 0 || end < 0)
+            return false;
+        slave = QString::fromLocal8Bit(out.mid(at + 5, end - at - 5)).trimmed();
+        return true;
+    }));
+    const ToolRun poll = runTool({QStringLiteral("poll"), QStringLiteral("--port"), slave, QStringLiteral("--sum-framing"),
+                                  QStringLiteral("--station"), QStringLiteral("4"), QStringLiteral("--read"), QStringLiteral("%R1"),
+                                  QStringLiteral("--station"), QStringLiteral("9"), QStringLiteral("--read"), QStringLiteral("%R1"),
+                                  QStringLiteral("--once"), QStringLiteral("--json")});
+    ASSERT_TRUE(poll.finished);
+    EXPECT_EQ(poll.exitCode, 0) << poll.err.constData();
+    const auto byStation = stationLines(poll.out);
+    for (int s : {4, 9}) {
+        ASSERT_EQ(byStation.count(s), 1u) << poll.out.constData();
+        EXPECT_EQ(byStation.at(s).front().values.value(QStringLiteral("%R1")), QVector<int>{42});
+    }
+    qint64 stopMs = 0;
+    const ToolRun end = sim.stop(SIGINT, &stopMs);
+    EXPECT_TRUE(end.out.contains("station 4: requests")) << end.out.constData();
+    EXPECT_TRUE(end.out.contains("station 9: requests")) << end.out.constData();
+
+    // Two PLCs that would both answer every SNP-X request are refused.
+    const ToolRun refused = runTool({QStringLiteral("sim"), QStringLiteral("--pty"), QStringLiteral("--station"),
+                                     QStringLiteral("1"), QStringLiteral("--station"), QStringLiteral("2")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.err.contains("an SNP-X line keeps one PLC")) << refused.err.constData();
 }
