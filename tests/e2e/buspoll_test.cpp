@@ -196,15 +196,8 @@ TEST(BusPoll, TheSimulatorCommandServesABus)
     BackgroundTool sim({QStringLiteral("sim"), QStringLiteral("--pty"), QStringLiteral("--sum-framing"),
                         QStringLiteral("--station"), QStringLiteral("4"), QStringLiteral("--station"), QStringLiteral("9"),
                         QStringLiteral("--preset"), QStringLiteral("%R1=42"), QStringLiteral("--stats")});
-    QString slave;
-    ASSERT_TRUE(sim.waitFor([&](const QByteArray &out, const QByteArray &) {
-        const int at = out.indexOf("pty: ");
-        const int end = out.indexOf('\n', at);
-        if (at < 0 || end < 0)
-            return false;
-        slave = QString::fromLocal8Bit(out.mid(at + 5, end - at - 5)).trimmed();
-        return true;
-    }));
+    QString slave = waitForPty(sim);
+    ASSERT_FALSE(slave.isEmpty());
     const ToolRun poll = runTool({QStringLiteral("poll"), QStringLiteral("--port"), slave, QStringLiteral("--sum-framing"),
                                   QStringLiteral("--station"), QStringLiteral("4"), QStringLiteral("--read"), QStringLiteral("%R1"),
                                   QStringLiteral("--station"), QStringLiteral("9"), QStringLiteral("--read"), QStringLiteral("%R1"),

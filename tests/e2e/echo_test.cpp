@@ -38,12 +38,9 @@ class EchoLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        struct termios raw = {};
-        cfmakeraw(&raw);
-        int slave = -1;
-        ASSERT_EQ(openpty(&master, &slave, nullptr, &raw, nullptr), 0);
-        const QString path = QString::fromLocal8Bit(ttyname(slave));
-        ::close(slave);
+        QString path;
+        master = openRawPty(&path);
+        ASSERT_GE(master, 0);
         line = std::make_unique<SerialPortLine>(path, LineSettings());
         QString error;
         ASSERT_TRUE(line->open(&error)) << error.toStdString();
@@ -205,15 +202,8 @@ TEST(EchoTool, ADamagedEchoIsABadEchoNeverAReply)
 TEST(EchoTool, TheSimulatorCommandEchoes)
 {
     BackgroundTool sim({QStringLiteral("sim"), QStringLiteral("--pty"), QStringLiteral("--echo"), QStringLiteral("--stats")});
-    QString slave;
-    ASSERT_TRUE(sim.waitFor([&](const QByteArray &out, const QByteArray &) {
-        const int at = out.indexOf("pty: ");
-        const int end = out.indexOf('\n', at);
-        if (at < 0 || end < 0)
-            return false;
-        slave = QString::fromLocal8Bit(out.mid(at + 5, end - at - 5)).trimmed();
-        return true;
-    }));
+    QString slave = waitForPty(sim);
+    ASSERT_FALSE(slave.isEmpty());
     const ToolRun poll = runTool({QStringLiteral("poll"), QStringLiteral("--port"), slave, QStringLiteral("--echo"),
                                   QStringLiteral("--once")});
     ASSERT_TRUE(poll.finished);
@@ -225,14 +215,8 @@ TEST(EchoTool, TheSimulatorCommandEchoes)
 
     // Without --echo the tool takes the echo for the reply: nothing good comes.
     BackgroundTool again({QStringLiteral("sim"), QStringLiteral("--pty"), QStringLiteral("--echo")});
-    ASSERT_TRUE(again.waitFor([&](const QByteArray &out, const QByteArray &) {
-        const int at = out.indexOf("pty: ");
-        const int end = out.indexOf('\n', at);
-        if (at < 0 || end < 0)
-            return false;
-        slave = QString::fromLocal8Bit(out.mid(at + 5, end - at - 5)).trimmed();
-        return true;
-    }));
+    slave = waitForPty(again);
+    ASSERT_FALSE(slave.isEmpty());
     const ToolRun deaf = runTool({QStringLiteral("poll"), QStringLiteral("--port"), slave, QStringLiteral("--once"),
                                   QStringLiteral("--attempts"), QStringLiteral("1")});
     EXPECT_EQ(deaf.exitCode, 1) << deaf.out.constData();

@@ -75,12 +75,8 @@ class Rs485Port : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        struct termios raw = {};
-        cfmakeraw(&raw);
-        int slave = -1;
-        ASSERT_EQ(openpty(&master, &slave, nullptr, &raw, nullptr), 0);
-        path = QString::fromLocal8Bit(ttyname(slave));
-        ::close(slave);
+        master = openRawPty(&path);
+        ASSERT_GE(master, 0);
         fake->peer = master;
     }
     void TearDown() override
