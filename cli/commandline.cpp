@@ -8,10 +8,12 @@
 void printHelp(const QCommandLineParser &parser, const QString &command)
 {
     QString text = parser.helpText();
-    // The parser names the executable by its path; show the subcommand instead.
+    // The parser names the executable by its path; show the subcommand instead, and keep the
+    // arguments it names after the options.
     const int lineEnd = text.indexOf(QLatin1Char('\n'));
+    const int options = text.indexOf(QLatin1String(" [options]"));
     if (text.startsWith(QLatin1String("Usage:")) && lineEnd > 0)
-        text.replace(0, lineEnd, QStringLiteral("Usage: snpx %1 [options]").arg(command));
+        text.replace(0, options >= 0 && options < lineEnd ? options : lineEnd, QStringLiteral("Usage: snpx %1").arg(command));
     std::fprintf(stdout, "%s", text.toLocal8Bit().constData());
     std::fflush(stdout);
 }
@@ -107,12 +109,12 @@ QString libraryPath(const QCommandLineParser &parser)
 }
 
 int runCommand(const QStringList &arguments, const QString &command, void (*addOptions)(QCommandLineParser *),
-               int (*body)(const QCommandLineParser &))
+               int (*body)(const QCommandLineParser &), bool takesInputs)
 {
     QCommandLineParser parser;
     addOptions(&parser);
     QString error;
-    if (!parseCommandLine(&parser, arguments, &error))
+    if (!parseCommandLine(&parser, arguments, &error, takesInputs))
         return reportBadInput(command, error);
     if (wantsHelp(parser)) {
         printHelp(parser, command);

@@ -17,9 +17,10 @@ void printHelp(const QCommandLineParser &parser, const QString &command);
 
 // What every subcommand does first: parses `arguments` with the options
 // `addOptions` adds, answers --help (status 0) and bad input (reported,
-// status 2), and otherwise returns what `body` returns.
+// status 2), and otherwise returns what `body` returns. A command that takes inputs
+// reads them from the parser's positional arguments.
 int runCommand(const QStringList &arguments, const QString &command, void (*addOptions)(QCommandLineParser *),
-               int (*body)(const QCommandLineParser &));
+               int (*body)(const QCommandLineParser &), bool takesInputs = false);
 
 void addLineOptions(QCommandLineParser *parser);   // --baud --parity --data-bits --stop-bits
 void addLinkOptions(QCommandLineParser *parser);   // --block-size --sum-framing --library

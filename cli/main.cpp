@@ -2,6 +2,7 @@
 #include "decodecommand.h"
 #include "plancommand.h"
 #include "pollcommand.h"
+#include "reportcommand.h"
 #include "tapcommand.h"
 
 #include "commandinput.h"
@@ -24,6 +25,7 @@ const char usage[] =
     "  tap    pass a line through between panel and PLC, showing every frame\n"
     "  sniff  listen to a line and show every frame\n"
     "  decode decode a captured line: poll trace, hex text or raw bytes\n"
+    "  report write an HTML page of a capture or a poll log\n"
     "\n"
     "'snpx <command> --help' (or 'snpx help <command>') describes the options of a command;\n"
     "--version shows the version.\n";
@@ -63,6 +65,8 @@ int main(int argc, char *argv[])
         return runSniffCommand(arguments);
     if (name == QLatin1String("decode"))
         return runDecodeCommand(arguments);
-    std::fprintf(stderr, "snpx: unknown command '%s' (poll, plan, sim, tap, sniff, decode; see snpx --help)\n", name.toLocal8Bit().constData());
+    if (name == QLatin1String("report"))
+        return runReportCommand(arguments);
+    std::fprintf(stderr, "snpx: unknown command '%s' (poll, plan, sim, tap, sniff, decode, report; see snpx --help)\n", name.toLocal8Bit().constData());
     return 2;
 }

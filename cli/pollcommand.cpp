@@ -136,7 +136,12 @@ public:
                 prefixes << QStringLiteral("station %1 ").arg(b.station);
         }
         log.setColumnPrefixes(prefixes);
-        return request.logPath.isEmpty() || log.open(request.logPath, request.logFormat, request.logAppend, error);
+        if (request.logPath.isEmpty())
+            return true;
+        if (!log.open(request.logPath, request.logFormat, request.logAppend, error))
+            return false;
+        log.writeStart(request.session.line.settings, wallClock());
+        return true;
     }
 
     // Why the log or the trace could not be written (a full disk); empty while they could.
@@ -145,6 +150,9 @@ public:
         const QString traceError = trace.writeError();
         return traceError.isEmpty() ? log.writeError() : traceError;
     }
+    // On the communication thread.
+    void logExchange(const ExchangeRecord &record) { log.writeExchange(record); }
+    void logFigures(const QStringList &figures) { log.writeFigures(figures); }
 
     // Until the session stops, a signal comes or --seconds pass; returns why the run ends.
     StopCause run()
@@ -347,8 +355,12 @@ int pollLine(const QCommandLineParser &parser)
     PollScreen screen(request, session, trace);
     if (!screen.openLog(&error))
         return reportBadInput(command, error);
-    if (request.session.trace)
-        session.setExchangeObserver([&trace](const ExchangeRecord &record) { trace.print(record); });
+    const bool tracing = request.session.trace;
+    session.setExchangeObserver([&trace, &screen, tracing](const ExchangeRecord &record) {
+        if (tracing)
+            trace.print(record);
+        screen.logExchange(record);
+    });
     installSignalHandlers();
     if (!session.start(&error))
         return reportOpenFailure(command, request.session.line, error);
@@ -357,6 +369,7 @@ int pollLine(const QCommandLineParser &parser)
     if (sim)
         sim->stop();
     screen.finish();
+    screen.logFigures(formatFigures(session.stats(), request.session.line.settings));
     return finish(request, session, screen.writeError());
 }
 

@@ -1,10 +1,14 @@
 // Several PLCs on one simulated bus over a pty, polled by the tool: each
 // station's values are its own, a write reaches only its station, and a dead
 // PLC costs the others nothing but its own timeouts.
+#include "reportlog.h"
+#include "reportmodel.h"
 #include "toolrun.h"
 
 #include "snpxdriver.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -219,4 +223,34 @@ TEST(BusPoll, TheSimulatorCommandServesABus)
                                      QStringLiteral("1"), QStringLiteral("--station"), QStringLiteral("2")});
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_TRUE(refused.err.contains("an SNP-X line keeps one PLC")) << refused.err.constData();
+}
+
+TEST(BusPoll, TheJsonLogKeepsEachStationsValuesAndCountsACycleOnce)
+{
+    SimBus bus{1, 2};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("bus.json"));
+    const ToolRun run = runTool({QStringLiteral("poll"), QStringLiteral("--port"), bus.slave, QStringLiteral("--sum-framing"),
+                                 QStringLiteral("--station"), QStringLiteral("1"), QStringLiteral("--read"), QStringLiteral("%R1"),
+                                 QStringLiteral("--station"), QStringLiteral("2"), QStringLiteral("--read"), QStringLiteral("%R1"),
+                                 QStringLiteral("--cycles"), QStringLiteral("2"), QStringLiteral("--log"), path,
+                                 QStringLiteral("--log-format"), QStringLiteral("json")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    EXPECT_EQ(stationLines(log).size(), 2u) << log.constData();
+
+    // The report reads it as one link whose stations are series of their own.
+    ReportSource source;
+    QString error;
+    ASSERT_TRUE(readPollLog(log, &source, &error)) << error.toStdString();
+    ASSERT_EQ(source.series.size(), 2);
+    EXPECT_EQ(source.series.at(0).name, QStringLiteral("station 1 %R1"));
+    EXPECT_EQ(source.series.at(0).values, (QVector<int>{100, 100}));
+    EXPECT_EQ(source.series.at(1).name, QStringLiteral("station 2 %R1"));
+    EXPECT_EQ(source.series.at(1).values, (QVector<int>{200, 200}));
+    EXPECT_EQ(source.cycles.size(), 2);
 }

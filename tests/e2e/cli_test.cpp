@@ -32,7 +32,7 @@ TEST(Tool, EveryCommandTakesVersionAndHelpCommandIsItsHelp)
     const ToolRun version = runTool({QStringLiteral("--version")});
     ASSERT_EQ(version.exitCode, 0);
     ASSERT_TRUE(version.out.startsWith("snpx ")) << version.out.constData();
-    for (const char *command : {"poll", "plan", "sim", "tap", "sniff", "decode"}) {
+    for (const char *command : {"poll", "plan", "sim", "tap", "sniff", "decode", "report"}) {
         const ToolRun run = runTool({QLatin1String(command), QStringLiteral("--version")});
         EXPECT_EQ(run.exitCode, 0) << command << ": " << run.err.constData();
         EXPECT_EQ(run.out, version.out) << command;
@@ -40,6 +40,13 @@ TEST(Tool, EveryCommandTakesVersionAndHelpCommandIsItsHelp)
         EXPECT_EQ(help.exitCode, 0) << command;
         EXPECT_EQ(help.out, runTool({QLatin1String(command), QStringLiteral("--help")}).out) << command;
         EXPECT_TRUE(help.out.startsWith("Usage: snpx " + QByteArray(command))) << help.out.constData();
+    }
+    // The usage line names the files a command takes.
+    for (const auto &[command, usage] : {std::pair{"decode", "Usage: snpx decode [options] FILE\n"},
+                                         std::pair{"report", "Usage: snpx report [options] INPUT\n"},
+                                         std::pair{"poll", "Usage: snpx poll [options]\n"}}) {
+        const ToolRun help = runTool({QStringLiteral("help"), QLatin1String(command)});
+        EXPECT_TRUE(help.out.startsWith(usage)) << help.out.constData();
     }
     const ToolRun unknown = runTool({QStringLiteral("help"), QStringLiteral("bogus")});
     EXPECT_EQ(unknown.exitCode, 2);
