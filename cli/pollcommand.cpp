@@ -344,6 +344,7 @@ int pollLine(const QCommandLineParser &parser)
     if (!library.load(request.library, &error))
         return reportBadInput(command, error);
     ExchangeTrace trace(request.session.sumFraming);
+    trace.showStations(!request.bus.isEmpty());
     if (request.session.trace && !trace.open(request.session.traceFile, &error))
         return reportBadInput(command, error);
     std::unique_ptr<EmbeddedSimulator> sim;

@@ -141,7 +141,8 @@ TEST(BusPoll, ADeadPlcCostsTheOthersOnlyItsOwnTimeouts)
                                  QStringLiteral("--station"), QStringLiteral("1"), QStringLiteral("--read"), QStringLiteral("%R1:2"),
                                  QStringLiteral("--write"), QStringLiteral("%R9=5"),
                                  QStringLiteral("--station"), QStringLiteral("2"), QStringLiteral("--read"), QStringLiteral("%R1:2"),
-                                 QStringLiteral("--cycles"), QString::number(cycles), QStringLiteral("--json")});
+                                 QStringLiteral("--cycles"), QString::number(cycles), QStringLiteral("--json"),
+                                 QStringLiteral("--trace")});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1) << run.err.constData();
     const auto byStation = stationLines(run.out);
@@ -173,6 +174,9 @@ TEST(BusPoll, ADeadPlcCostsTheOthersOnlyItsOwnTimeouts)
     EXPECT_TRUE(run.err.contains("no good reply came from station 3") || run.err.contains("not every write was delivered"));
     EXPECT_EQ(bus.plcs[0]->memory().word(MemR, 8), 5);
     EXPECT_EQ(bus.plcs[1]->memory().word(MemR, 8), 0);
+    // The trace names the station of every frame.
+    EXPECT_TRUE(run.err.contains("station 3 sum read %R1:2")) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("station 2 reply read %R1:2")) << run.err.constData();
 }
 
 TEST(BusPoll, RefusedBeforeAnythingIsSent)
