@@ -11,12 +11,14 @@
 #include "pollcycle.h"
 #include "pollrequest.h"
 #include "replytimeout.h"
+#include "stopsignals.h"
+#include "ttysettingskeeper.h"
 #include "valuetable.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
 
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -26,28 +28,10 @@ const QString command = QStringLiteral("poll");
 
 // How often the screen side looks at the session, the signals and the clock.
 constexpr int screenTickMs = 50;
-
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void onSignal(int signal)
-{
-    if (interrupted) {
-        // The second one: go at once, the way the signal would have ended us.
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-        return;
-    }
-    interrupted = 1;
-}
-
-void installSignalHandlers()
-{
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
+// The table is drawn at most this often (a display's 60 frames a second):
+// a link can finish thousands of cycles a second, and a faster redraw is
+// never seen but costs the formatting and the writes.
+constexpr int screenRefreshMs = 16;
 
 // Starts the built-in simulated PLC when asked for and points the line at it.
 bool startSimulator(PollRequest *request, std::unique_ptr<EmbeddedSimulator> *sim, QString *error)
@@ -161,7 +145,7 @@ public:
         clock.start();
         for (;;) {
             // A run whose record cannot be kept ends: it would go on losing it.
-            if (interrupted || !writeError().isEmpty())
+            if (StopSignalGuard::stopRequested() || !writeError().isEmpty())
                 return StopCause::Signal;
             if (request.seconds > 0 && clock.elapsed() >= request.seconds * 1000)
                 return StopCause::TimeLimit;
@@ -169,6 +153,7 @@ public:
             update(session.waitForCycle(shown, screenTickMs));
             if (!wasRunning)
                 return StopCause::Signal;   // stopped by itself: the cause is not used
+            waitForNextFrame();
         }
     }
 
@@ -183,6 +168,17 @@ public:
     }
 
 private:
+    // The JSON lines and the log keep a line for every cycle they see; the table only needs
+    // to keep up with the eye.
+    void waitForNextFrame()
+    {
+        if (request.json || log.isOpen() || !drawn.isValid())
+            return;
+        const qint64 rest = screenRefreshMs - drawn.elapsed();
+        if (rest > 0)
+            QThread::msleep(static_cast<unsigned long>(rest));
+    }
+
     void update(quint64 cycles)
     {
         const SessionStats s = session.stats();
@@ -256,10 +252,12 @@ private:
         }
         if (request.logFormat == LogFormat::Csv)
             log.write(cycle, s.lastCycleMs, time, allRanges, answeredValues, request.display);
-        if (request.json)
+        if (request.json) {
             std::fflush(stdout);
-        else
-            table.show(lines);
+            return;
+        }
+        table.show(lines);
+        drawn.start();
     }
 
     void showCycle(quint64 cycle, bool stale = false)
@@ -288,8 +286,14 @@ private:
             lines << QStringLiteral("cycle %1   STALE: the line is down, reconnecting").arg(cycle);
         else
             lines << cycleLine(cycle, s);
-        lines << formatValueTable(request.reads, values, request.display);
+        // Values that did not change keep their formatted lines.
+        if (values != tableValues || tableLines.isEmpty()) {
+            tableLines = formatValueTable(request.reads, values, request.display);
+            tableValues = values;
+        }
+        lines << tableLines;
         table.show(lines);
+        drawn.start();
     }
 
     const PollRequest &request;
@@ -301,6 +305,9 @@ private:
     quint64 shown = 0;
     quint64 outagesShown = 0;
     double outageMsSeen = 0;   // the outages whose end was shown
+    QVector<QVector<quint16>> tableValues;
+    QStringList tableLines;
+    QElapsedTimer drawn;   // the table's last draw
 };
 
 void printLines(std::FILE *out, const QStringList &lines)
@@ -362,7 +369,11 @@ int pollLine(const QCommandLineParser &parser)
             trace.print(record);
         screen.logExchange(record);
     });
-    installSignalHandlers();
+    StopSignalGuard stopGuard;
+    // A second Ctrl-C ends the run at once: the port's settings go back all the same.
+    TtySettingsKeeper ttys;
+    if (!request.simulate)
+        ttys.keep(request.session.line);
     if (!session.start(&error))
         return reportOpenFailure(command, request.session.line, error);
     // The session stops by itself after --cycles; a signal or --seconds stops it sooner.

@@ -91,7 +91,7 @@ Rs485Mode::Rs485Mode(std::shared_ptr<PortControl> portControl) : control(std::mo
 
 Rs485Mode::~Rs485Mode() { restore(); }
 
-bool Rs485Mode::enable(int descriptor, const QString &name, const Rs485Settings &settings, QString *error, QString *warning)
+bool Rs485Mode::enable(int descriptor, const QString &name, const Rs485Settings &settings, LineError *error, QString *warning)
 {
     restore();
     QStringList notes;
@@ -103,12 +103,13 @@ bool Rs485Mode::enable(int descriptor, const QString &name, const Rs485Settings 
         if (failed == 0)
             failed = control->setRs485(descriptor, &kept);
         if (failed != 0) {
-            *error = rs485Refusal(name, failed);
+            *error = {LineError::Kind::SettingsRefused, rs485Refusal(name, failed)};
             return false;
         }
         if ((kept.flags & SER_RS485_ENABLED) == 0) {
             control->setRs485(descriptor, &before);
-            *error = QStringLiteral("serial port '%1' has no RS-485 mode: its driver left the mode off").arg(name);
+            *error = {LineError::Kind::SettingsRefused,
+                      QStringLiteral("serial port '%1' has no RS-485 mode: its driver left the mode off").arg(name)};
             return false;
         }
         previous = before;
@@ -126,10 +127,11 @@ bool Rs485Mode::enable(int descriptor, const QString &name, const Rs485Settings 
         if (failed != 0) {
             wanted.rtsToggle = false;
             restore();
-            *error = lacksCall(failed)
-                ? QStringLiteral("serial port '%1' cannot switch RTS: its driver has no modem control lines (%2)")
-                      .arg(name, systemText(failed))
-                : QStringLiteral("serial port '%1' cannot switch RTS: %2").arg(name, systemText(failed));
+            *error = {LineError::Kind::SettingsRefused,
+                      lacksCall(failed)
+                          ? QStringLiteral("serial port '%1' cannot switch RTS: its driver has no modem control lines (%2)")
+                                .arg(name, systemText(failed))
+                          : QStringLiteral("serial port '%1' cannot switch RTS: %2").arg(name, systemText(failed))};
             return false;
         }
         notes << QStringLiteral("--rts-toggle: the tool switches RTS itself, so its timing is only approximate "
@@ -154,27 +156,27 @@ void Rs485Mode::restore()
     fd = -1;
 }
 
-bool Rs485Mode::beforeSend(QString *error)
+bool Rs485Mode::beforeSend(LineError *error)
 {
     if (fd < 0 || !wanted.rtsToggle)
         return true;
     const int failed = control->setRts(fd, true);
     if (failed != 0) {
-        *error = QStringLiteral("serial port '%1' cannot raise RTS: %2").arg(device, systemText(failed));
+        *error = {LineError::Kind::IoError, QStringLiteral("serial port '%1' cannot raise RTS: %2").arg(device, systemText(failed))};
         return false;
     }
     pauseMs(wanted.delayBeforeMs);
     return true;
 }
 
-bool Rs485Mode::afterSend(QString *error)
+bool Rs485Mode::afterSend(LineError *error)
 {
     if (fd < 0 || !wanted.rtsToggle)
         return true;
     pauseMs(wanted.delayAfterMs);
     const int failed = control->setRts(fd, false);
     if (failed != 0) {
-        *error = QStringLiteral("serial port '%1' cannot lower RTS: %2").arg(device, systemText(failed));
+        *error = {LineError::Kind::IoError, QStringLiteral("serial port '%1' cannot lower RTS: %2").arg(device, systemText(failed))};
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #ifndef SNPXLINE_RS485MODE_H
 #define SNPXLINE_RS485MODE_H
 
+#include "lineerror.h"
 #include "rs485settings.h"
 
 #include <QtCore/QString>
@@ -47,17 +48,17 @@ public:
     Rs485Mode &operator=(const Rs485Mode &) = delete;
 
     // Reads the port's settings, then sets those `settings` ask for. False,
-    // with *error, when the port cannot: nothing then changed. *warning
+    // with *error (settings refused), when the port cannot: nothing then changed. *warning
     // tells what the port kept differently, or that the toggle is approximate.
-    bool enable(int fd, const QString &device, const Rs485Settings &settings, QString *error, QString *warning);
+    bool enable(int fd, const QString &device, const Rs485Settings &settings, LineError *error, QString *warning);
     // The port's own settings back, RTS down; idempotent.
     void restore();
 
     // Around one request, with rtsToggle: RTS up and the delay before, then
     // after the bytes have left the delay after and RTS down. Nothing
-    // without it. False, with *error, when the port refuses RTS.
-    bool beforeSend(QString *error);
-    bool afterSend(QString *error);
+    // without it. False, with *error (an I/O error), when the port refuses RTS.
+    bool beforeSend(LineError *error);
+    bool afterSend(LineError *error);
 
 private:
     std::shared_ptr<PortControl> control;

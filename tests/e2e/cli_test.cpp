@@ -53,6 +53,23 @@ TEST(Tool, EveryCommandTakesVersionAndHelpCommandIsItsHelp)
     EXPECT_TRUE(unknown.err.contains("unknown command 'bogus'")) << unknown.err.constData();
 }
 
+TEST(Tool, UsageLineLeadsWithARequiredChoiceAndCommandsAreNamedOnce)
+{
+    // What the parser cannot say comes before what it does.
+    const ToolRun sim = runTool({QStringLiteral("sim"), QStringLiteral("--help")});
+    ASSERT_TRUE(sim.finished);
+    EXPECT_TRUE(sim.out.startsWith("Usage: snpx sim (--pty | --port DEVICE | --tcp [ADDR:]PORT) [options]\n"))
+        << sim.out.constData();
+    // An unknown command is answered with the commands the help lists.
+    const ToolRun top = runTool({QStringLiteral("--help")});
+    const ToolRun unknown = runTool({QStringLiteral("bogus")});
+    EXPECT_EQ(unknown.exitCode, 2);
+    for (const char *command : {"poll", "plan", "sim", "tap", "sniff", "decode", "report"}) {
+        EXPECT_TRUE(top.out.contains(QByteArray("\n  ") + command + ' ')) << command << ": " << top.out.constData();
+        EXPECT_TRUE(unknown.err.contains(command)) << command << ": " << unknown.err.constData();
+    }
+}
+
 TEST(Tool, BadInputGivesOneLineAndStatusTwo)
 {
     const QString partial = QStringLiteral(SNPX_PARTIAL_DRIVER_PATH);

@@ -42,8 +42,8 @@ protected:
         master = openRawPty(&path);
         ASSERT_GE(master, 0);
         line = std::make_unique<SerialPortLine>(path, LineSettings());
-        QString error;
-        ASSERT_TRUE(line->open(&error)) << error.toStdString();
+        LineError error;
+        ASSERT_TRUE(line->open(&error)) << error.text.toStdString();
     }
     void TearDown() override
     {

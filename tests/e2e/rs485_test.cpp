@@ -158,8 +158,8 @@ TEST_F(Rs485Port, ModeSetAtOpenAndThePortsOwnBackAtClose)
     fake->port.delay_rts_before_send = 42;
     const serial_rs485 own = fake->port;
     auto line = lineWith(kernelMode(2, 3));
-    QString error;
-    ASSERT_TRUE(line->open(&error)) << error.toStdString();
+    LineError error;
+    ASSERT_TRUE(line->open(&error)) << error.text.toStdString();
     ASSERT_EQ(fake->calls.size(), 2u);
     EXPECT_EQ(fake->calls[0].kind, FakePortControl::Call::Get);
     ASSERT_EQ(fake->calls[1].kind, FakePortControl::Call::Set);
@@ -168,7 +168,7 @@ TEST_F(Rs485Port, ModeSetAtOpenAndThePortsOwnBackAtClose)
     EXPECT_EQ(set.delay_rts_before_send, 2u);
     EXPECT_EQ(set.delay_rts_after_send, 3u);
     // The mode switches the transmitter: the tool touches no RTS of its own.
-    ASSERT_TRUE(line->transmit("abc", 1000, &error)) << error.toStdString();
+    ASSERT_TRUE(line->transmit("abc", 1000, &error)) << error.text.toStdString();
     EXPECT_EQ(fake->calls.size(), 2u);
 
     line->close();
@@ -193,10 +193,11 @@ TEST_F(Rs485Port, APortWithoutTheModeDoesNotOpen)
         fake->getError = c.getError;
         fake->setError = c.setError;
         auto line = lineWith(kernelMode(0, 0));
-        QString error;
+        LineError error;
         EXPECT_FALSE(line->open(&error)) << c.name;
-        EXPECT_TRUE(error.contains(path)) << c.name << ": " << error.toStdString();
-        EXPECT_TRUE(error.contains(QLatin1String(c.says))) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(error.kind, LineError::Kind::SettingsRefused) << c.name;
+        EXPECT_TRUE(error.text.contains(path)) << c.name << ": " << error.text.toStdString();
+        EXPECT_TRUE(error.text.contains(QLatin1String(c.says))) << c.name << ": " << error.text.toStdString();
         line.reset();
         EXPECT_EQ(fake->port.flags, 0u) << c.name << ": nothing was changed on the port";
     }
@@ -206,23 +207,23 @@ TEST_F(Rs485Port, WhatThePortKeptDifferentlyStillOpens)
 {
     fake->maxDelayAfter = 1;
     auto line = lineWith(kernelMode(0, 8));
-    QString error;
-    EXPECT_TRUE(line->open(&error)) << error.toStdString();
+    LineError error;
+    EXPECT_TRUE(line->open(&error)) << error.text.toStdString();
     EXPECT_EQ(fake->port.delay_rts_after_send, 1u);
 }
 
 TEST_F(Rs485Port, ARealPseudoTerminalHasNoRs485ModeNorRts)
 {
     auto line = lineWith(kernelMode(0, 0), false);
-    QString error;
+    LineError error;
     EXPECT_FALSE(line->open(&error));
-    EXPECT_TRUE(error.contains(path) && error.contains(QStringLiteral("has no RS-485 mode"))) << error.toStdString();
+    EXPECT_TRUE(error.text.contains(path) && error.text.contains(QStringLiteral("has no RS-485 mode"))) << error.text.toStdString();
 
     Rs485Settings toggle;
     toggle.rtsToggle = true;
     line = lineWith(toggle, false);
     EXPECT_FALSE(line->open(&error));
-    EXPECT_TRUE(error.contains(path) && error.contains(QStringLiteral("cannot switch RTS"))) << error.toStdString();
+    EXPECT_TRUE(error.text.contains(path) && error.text.contains(QStringLiteral("cannot switch RTS"))) << error.text.toStdString();
 }
 
 TEST_F(Rs485Port, TheToggleRaisesRtsBeforeTheBytesAndDropsItAfter)
@@ -232,16 +233,23 @@ TEST_F(Rs485Port, TheToggleRaisesRtsBeforeTheBytesAndDropsItAfter)
     toggle.delayBeforeMs = 1;
     toggle.delayAfterMs = 1;
     auto line = lineWith(toggle);
-    QString error;
-    ASSERT_TRUE(line->open(&error)) << error.toStdString();
+    LineError error;
+    ASSERT_TRUE(line->open(&error)) << error.text.toStdString();
     const QByteArray request(24, 'x');
-    ASSERT_TRUE(line->transmit(request, 1000, &error)) << error.toStdString();
+    ASSERT_TRUE(line->transmit(request, 1000, &error)) << error.text.toStdString();
     ASSERT_EQ(fake->calls.size(), 3u);
     EXPECT_FALSE(fake->calls[0].on) << "receiving from the start";
     EXPECT_TRUE(fake->calls[1].on);
     EXPECT_EQ(fake->calls[1].peerBytes, 0) << "RTS up before the first byte";
     EXPECT_FALSE(fake->calls[2].on);
     EXPECT_EQ(fake->calls[2].peerBytes, request.size()) << "RTS down after the last byte";
+    // RTS refused once the port is open: the request does not go out, and the failure is the device's.
+    fake->rtsError = EIO;
+    EXPECT_FALSE(line->transmit(request, 1000, &error));
+    EXPECT_EQ(error.kind, LineError::Kind::IoError);
+    EXPECT_TRUE(error.text.contains(QStringLiteral("cannot raise RTS"))) << error.text.toStdString();
+    EXPECT_EQ(fake->calls.back().peerBytes, request.size()) << "nothing more sent";
+    fake->rtsError = 0;
     line->close();
     EXPECT_FALSE(fake->calls.back().on);
 
@@ -249,7 +257,8 @@ TEST_F(Rs485Port, TheToggleRaisesRtsBeforeTheBytesAndDropsItAfter)
     fake->rtsError = EIO;
     line = lineWith(toggle);
     EXPECT_FALSE(line->open(&error));
-    EXPECT_TRUE(error.contains(QStringLiteral("cannot switch RTS"))) << error.toStdString();
+    EXPECT_EQ(error.kind, LineError::Kind::SettingsRefused);
+    EXPECT_TRUE(error.text.contains(QStringLiteral("cannot switch RTS"))) << error.text.toStdString();
 }
 
 TEST(Rs485Tool, APortWithoutTheModeIsRefusedAndNothingIsSent)
