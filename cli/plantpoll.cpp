@@ -43,6 +43,18 @@ snpx::LineConfig lineConfig(const LineOptions &line)
     return out;
 }
 
+snpx::Rs485Config rs485Config(const LineOptions &line)
+{
+    snpx::Rs485Config out;
+    out.mode = line.rs485.kernelMode ? snpx::Rs485Config::Mode::Kernel
+             : line.rs485.rtsToggle  ? snpx::Rs485Config::Mode::RtsToggle
+                                     : snpx::Rs485Config::Mode::Off;
+    out.delayBeforeMs = line.rs485.delayBeforeMs;
+    out.delayAfterMs = line.rs485.delayAfterMs;
+    out.echo = line.echo;
+    return out;
+}
+
 snpx::Range rangeOf(const VariableConfig &v)
 {
     return snpx::Range{static_cast<snpx::Area>(v.memType), v.address, v.elements()};
@@ -109,6 +121,7 @@ public:
             snpx::LineConfig line = lineConfig(config.line);
             line.unpaced = request.unpaced;
             link.setLine(line);
+            link.setRs485(rs485Config(config.line));
             link.setReconnect(request.reconnect);
             link.setStation(config.station);
             link.setFraming(config.sumFraming ? snpx::Framing::ByteSum : snpx::Framing::Standard);

@@ -1,6 +1,7 @@
 #include "rs485options.h"
 
 #include "commandinput.h"
+#include "rs485rules.h"
 
 void addRs485Options(QCommandLineParser *parser)
 {
@@ -22,24 +23,19 @@ void addRs485Options(QCommandLineParser *parser)
 bool readRs485Options(const QCommandLineParser &parser, bool serialPort, LineOptions *line, QString *error)
 {
     line->echo = parser.isSet(QStringLiteral("echo"));
+    Rs485Asked asked;
+    asked.settings.kernelMode = parser.isSet(QStringLiteral("rs485"));
+    asked.settings.rtsToggle = parser.isSet(QStringLiteral("rts-toggle"));
+    asked.delayBeforeGiven = parser.isSet(QStringLiteral("rs485-delay-before"));
+    asked.delayAfterGiven = parser.isSet(QStringLiteral("rs485-delay-after"));
+    const Rs485Names names{QStringLiteral("--rs485"), QStringLiteral("--rts-toggle"),
+                           QStringLiteral("--rs485-delay-before"), QStringLiteral("--rs485-delay-after"),
+                           QStringLiteral("--port")};
+    *error = rs485Refusal(asked, serialPort, names);
+    if (!error->isEmpty())
+        return false;
     Rs485Settings &rs485 = line->rs485;
-    rs485.kernelMode = parser.isSet(QStringLiteral("rs485"));
-    rs485.rtsToggle = parser.isSet(QStringLiteral("rts-toggle"));
-    if (rs485.kernelMode && rs485.rtsToggle) {
-        *error = QStringLiteral("--rs485 and --rts-toggle exclude each other");
-        return false;
-    }
-    for (const QString &delay : {QStringLiteral("rs485-delay-before"), QStringLiteral("rs485-delay-after")}) {
-        if (parser.isSet(delay) && !rs485.any()) {
-            *error = QStringLiteral("--%1 applies to --rs485 or --rts-toggle").arg(delay);
-            return false;
-        }
-    }
-    if (rs485.any() && !serialPort) {
-        *error = QStringLiteral("--%1 needs a serial port of this machine (--port)")
-                     .arg(rs485.kernelMode ? QStringLiteral("rs485") : QStringLiteral("rts-toggle"));
-        return false;
-    }
+    rs485 = asked.settings;
     return readInt(parser, QStringLiteral("rs485-delay-before"), 0, Rs485Limits::maxDelayMs, &rs485.delayBeforeMs, error)
         && readInt(parser, QStringLiteral("rs485-delay-after"), 0, Rs485Limits::maxDelayMs, &rs485.delayAfterMs, error);
 }

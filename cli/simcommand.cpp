@@ -290,6 +290,12 @@ bool plcsOfConfig(const SimRequest &request, QVector<SimPlc> *plcs, QString *err
         plc.name = link.name;
         plc.line = link.line.settings;
         plc.options.sumFraming = link.sumFraming;
+        // The PLCs of a bus share the line, each at its station.
+        // One PLC alone on its line answers every station, as without a config.
+        plc.options.station = link.isBus() ? link.busStations.first() : -1;
+        plc.busStations = link.busStations.mid(1);
+        // The link's adapter hears itself: the simulator stands in for it.
+        plc.options.echo = link.line.echo;
         if (link.line.kind == LineOptions::Kind::SerialPort) {
             plc.serve = SimPlc::Serve::Pty;
             plc.device = link.line.device;
@@ -311,9 +317,13 @@ bool completePlcs(const SimRequest &request, QVector<SimPlc> *plcs, QString *err
 {
     for (int i = 0; i < plcs->size(); ++i) {
         SimPlc &plc = (*plcs)[i];
-        const bool framing = request.configPath.isEmpty() ? request.options.sumFraming : plc.options.sumFraming;
+        const SimOptions fromConfig = plc.options;
         plc.options = request.options;
-        plc.options.sumFraming = framing;
+        if (!request.configPath.isEmpty()) {
+            plc.options.sumFraming = fromConfig.sumFraming;
+            plc.options.station = fromConfig.station;
+            plc.options.echo = fromConfig.echo || request.options.echo;
+        }
         plc.options.seed = request.options.seed + static_cast<quint32>(i);
     }
     for (const SimPreset &preset : request.presets) {

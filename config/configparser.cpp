@@ -3,8 +3,10 @@
 #include "tomlinput.h"
 
 #include "areaaddress.h"
+#include "busstations.h"
 #include "hostport.h"
 #include "linesettings.h"
+#include "rs485rules.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>
@@ -13,16 +15,20 @@ namespace {
 
 // Blocks of a read are at most this long (words, or bytes of a bit area), as for `snpx poll --block-size`.
 constexpr int maxBlockSize = 123;
-constexpr int maxStation = 255;   // one byte in a byte-sum frame
 constexpr int hourMs = 3600000;
 
 const QStringList topKeys{QStringLiteral("link")};
 const QStringList linkKeys{QStringLiteral("name"),       QStringLiteral("line"),       QStringLiteral("station"),
                            QStringLiteral("framing"),    QStringLiteral("block-size"), QStringLiteral("retries"),
-                           QStringLiteral("timeout-ms"), QStringLiteral("interval-ms"), QStringLiteral("variable")};
+                           QStringLiteral("timeout-ms"), QStringLiteral("interval-ms"), QStringLiteral("variable"),
+                           QStringLiteral("plc")};
+const QStringList plcKeys{QStringLiteral("station"), QStringLiteral("variable")};
 const QStringList lineKeys{QStringLiteral("port"), QStringLiteral("tcp"),       QStringLiteral("rfc2217"),
                            QStringLiteral("baud"), QStringLiteral("parity"),    QStringLiteral("data-bits"),
-                           QStringLiteral("stop-bits")};
+                           QStringLiteral("stop-bits"), QStringLiteral("rs485"),   QStringLiteral("rs485-delay-before"),
+                           QStringLiteral("rs485-delay-after"), QStringLiteral("echo")};
+const QString kernelMode = QStringLiteral("kernel");
+const QString rtsToggle = QStringLiteral("rts-toggle");
 const QStringList variableKeys{QStringLiteral("name"),  QStringLiteral("address"),    QStringLiteral("count"),
                                QStringLiteral("type"),  QStringLiteral("word-order"), QStringLiteral("scale"),
                                QStringLiteral("unit")};
@@ -60,7 +66,7 @@ private:
         link.place = input.place(table);
         input.checkKeys(table, linkKeys, QStringLiteral("[[link]]"));
         link.name = readName(table, QStringLiteral("[[link]]"));
-        input.integer(table, QStringLiteral("station"), 0, maxStation, &link.station);
+        input.integer(table, QStringLiteral("station"), 0, BusLimits::maxStation, &link.station);
         input.integer(table, QStringLiteral("block-size"), 1, maxBlockSize, &link.blockSize);
         input.integer(table, QStringLiteral("retries"), 0, 100, &link.retries);
         input.integer(table, QStringLiteral("timeout-ms"), 1, hourMs, &link.replyTimeoutMs);
@@ -74,23 +80,62 @@ private:
             input.error(link.place, QStringLiteral("link '%1' has no line: add [link.line] with port, tcp or rfc2217")
                                         .arg(link.name));
         link.line.exactTimeout = link.replyTimeoutMs > 0;
-        const TomlTableList variables =
-            input.tableList(table, QStringLiteral("variable"), QStringLiteral("[[link.variable]]"));
-        if (!table.contains(QStringLiteral("variable")))
+        if (table.contains(QStringLiteral("plc")))
+            readBus(table, &link);
+        else
+            readVariables(table, QStringLiteral("[[link.variable]]"), -1, &link);
+        if (!table.contains(QStringLiteral("variable")) && !table.contains(QStringLiteral("plc")))
             input.error(link.place, QStringLiteral("link '%1' has no [[link.variable]] to poll").arg(link.name));
-        QHash<QString, SourcePlace> names;
-        for (const TomlTable &v : variables) {
-            link.variables.append(readVariable(v));
-            const VariableConfig &added = link.variables.constLast();
+        return link;
+    }
+
+    // The variables of `table` (a link's, or one PLC's on a bus), named once in the whole link.
+    void readVariables(const TomlTable &table, const QString &where, int station, LinkConfig *link)
+    {
+        for (const TomlTable &v : input.tableList(table, QStringLiteral("variable"), where)) {
+            VariableConfig added = readVariable(v, where);
+            added.station = station;
+            link->variables.append(added);
             if (added.name.isEmpty())
                 continue;
-            if (names.contains(added.name))
+            const VariableConfig *first = link->variable(added.name);
+            if (first != &link->variables.constLast())
                 input.error(added.place, QStringLiteral("duplicate variable name '%1' in link '%2' (first at line %3)")
-                                             .arg(added.name, link.name).arg(names.value(added.name).line));
-            else
-                names.insert(added.name, added.place);
+                                             .arg(added.name, link->name).arg(first->place.line));
         }
-        return link;
+    }
+
+    // A bus: one line, its PLCs as [[link.plc]], each at its station with its variables.
+    void readBus(const TomlTable &table, LinkConfig *link)
+    {
+        if (table.contains(QStringLiteral("variable")))
+            input.error(input.placeOf(table, QStringLiteral("variable")),
+                        QStringLiteral("link '%1' lists its PLCs: each variable goes under its [[link.plc]]").arg(link->name));
+        if (table.contains(QStringLiteral("station")))
+            input.error(input.placeOf(table, QStringLiteral("station")),
+                        QStringLiteral("link '%1' lists its PLCs: each [[link.plc]] names its station").arg(link->name));
+        const QString where = QStringLiteral("[[link.plc.variable]]");
+        for (const TomlTable &plc : input.tableList(table, QStringLiteral("plc"), QStringLiteral("[[link.plc]]"))) {
+            input.checkKeys(plc, plcKeys, QStringLiteral("[[link.plc]]"));
+            int station = -1;
+            if (!plc.contains(QStringLiteral("station")))
+                input.error(input.place(plc), QStringLiteral("[[link.plc]] has no station (e.g. station = 2)"));
+            else if (!input.integer(plc, QStringLiteral("station"), 0, BusLimits::maxStation, &station))
+                continue;
+            if (!plc.contains(QStringLiteral("variable")))
+                input.error(input.place(plc), QStringLiteral("the PLC at station %1 of link '%2' has no %3 to poll")
+                                                  .arg(station).arg(link->name, where));
+            readVariables(plc, where, station, link);
+            if (station >= 0)
+                link->busStations.append(station);
+        }
+        BusPlan plan;
+        plan.port = lineText(link->line);
+        plan.sumFraming = link->sumFraming;
+        plan.stations = link->busStations;
+        const QString refusal = busRefusal(plan);
+        if (!plan.stations.isEmpty() && !refusal.isEmpty())
+            input.error(input.placeOf(table, QStringLiteral("plc")), QStringLiteral("link '%1': %2").arg(link->name, refusal));
     }
 
     QString readName(const TomlTable &table, const QString &where)
@@ -135,6 +180,7 @@ private:
         if (kinds != 1)
             input.error(input.place(table), QStringLiteral("[link.line] takes exactly one of port, tcp and rfc2217 (%1 given)")
                                                 .arg(kinds));
+        readRs485(table, kinds == 1 && line->kind == LineOptions::Kind::SerialPort, line);
         LineSettings &s = line->settings;
         input.integer(table, QStringLiteral("baud"), LineLimits::minBaud, LineLimits::maxBaud, &s.baud);
         input.integer(table, QStringLiteral("data-bits"), LineLimits::minDataBits, LineLimits::maxDataBits, &s.dataBits);
@@ -145,12 +191,37 @@ private:
             s.parity = parityFromText(parity);
     }
 
-    VariableConfig readVariable(const TomlTable &table)
+    // The same rules as the command line's --rs485, --rts-toggle and --echo.
+    void readRs485(const TomlTable &table, bool serialPort, LineOptions *line)
+    {
+        input.boolean(table, QStringLiteral("echo"), &line->echo);
+        Rs485Asked asked;
+        QString mode;
+        if (input.choice(table, QStringLiteral("rs485"), {kernelMode, rtsToggle}, &mode)) {
+            asked.settings.kernelMode = mode == kernelMode;
+            asked.settings.rtsToggle = mode == rtsToggle;
+        }
+        const QString before = QStringLiteral("rs485-delay-before");
+        const QString after = QStringLiteral("rs485-delay-after");
+        asked.delayBeforeGiven = input.integer(table, before, 0, Rs485Limits::maxDelayMs, &asked.settings.delayBeforeMs);
+        asked.delayAfterGiven = input.integer(table, after, 0, Rs485Limits::maxDelayMs, &asked.settings.delayAfterMs);
+        const Rs485Names names{QStringLiteral("rs485 = \"%1\"").arg(kernelMode), QStringLiteral("rs485 = \"%1\"").arg(rtsToggle),
+                               before, after, QStringLiteral("port")};
+        QString at;
+        const QString refusal = rs485Refusal(asked, serialPort, names, &at);
+        if (!refusal.isEmpty()) {
+            input.error(input.placeOf(table, at.startsWith(QLatin1String("rs485 =")) ? QStringLiteral("rs485") : at), refusal);
+            return;
+        }
+        line->rs485 = asked.settings;
+    }
+
+    VariableConfig readVariable(const TomlTable &table, const QString &where)
     {
         VariableConfig v;
         v.place = input.place(table);
-        input.checkKeys(table, variableKeys, QStringLiteral("[[link.variable]]"));
-        v.name = readName(table, QStringLiteral("[[link.variable]]"));
+        input.checkKeys(table, variableKeys, where);
+        v.name = readName(table, where);
         const bool placed = readAddress(table, &v);
         input.integer(table, QStringLiteral("count"), 1, 32768, &v.count);
         readType(table, placed, &v);
@@ -228,7 +299,8 @@ private:
                         .arg(v.name, area).arg(v.address).arg(last).arg(1).arg(capacity));
     }
 
-    // One link per name and one per port: a second would fight the first for the line.
+    // One link per name and one per port: a second would fight the first for the line (a bus
+    // of several PLCs is one link that lists them).
     void checkLinksApart(const QVector<LinkConfig> &links)
     {
         QHash<QString, const LinkConfig *> names;
@@ -246,7 +318,8 @@ private:
                 continue;
             const QString identity = lineIdentity(link.line);
             if (const LinkConfig *first = ports.value(identity))
-                input.error(link.place, QStringLiteral("links '%1' and '%2' (line %3) both use %4: one link per port")
+                input.error(link.place, QStringLiteral("links '%1' and '%2' (line %3) both use %4: one bus per port, "
+                                                           "its PLCs listed as [[link.plc]] of one link")
                                             .arg(link.name, first->name).arg(first->place.line).arg(lineText(link.line)));
             else
                 ports.insert(identity, &link);

@@ -42,6 +42,7 @@ struct VariableConfig {
     bool scaled = false;                // value = raw * scale
     double scale = 1.0;
     QString unit;
+    int station = -1;                   // on a bus, the PLC it belongs to; -1: the link's one PLC
     SourcePlace place;
 
     int elements() const { return count * elementsPerValue(type); }   // elements read from the PLC
@@ -51,6 +52,8 @@ struct LinkConfig {
     QString name;
     LineOptions line;
     int station = 1;
+    // A bus: the PLCs on its line, by station, each variable naming its own; empty: one PLC at `station`.
+    QVector<int> busStations;
     bool sumFraming = false;
     int blockSize = 32;
     int retries = 2;
@@ -60,6 +63,9 @@ struct LinkConfig {
     SourcePlace place;
 
     const VariableConfig *variable(const QString &name) const;   // nullptr when there is none
+    bool isBus() const { return !busStations.isEmpty(); }
+    // The station a variable is read from and written to.
+    int stationOf(const VariableConfig &v) const { return v.station >= 0 ? v.station : station; }
 };
 
 struct PlantConfig {

@@ -86,6 +86,7 @@ struct Link::Impl {
     Link *const q;
     QString driverPath;
     SessionOptions options;
+    Rs485Config rs485;
     State reported = State::Closed;
 
     // Guards what follows. Taken before the session's own lock and outside every
@@ -314,6 +315,7 @@ Link::~Link()
 
 void Link::setDriverPath(const QString &path) { d->driverPath = path; }
 void Link::setLine(const LineConfig &line) { d->options.line = lineOptionsOf(line); }
+void Link::setRs485(const Rs485Config &rs485) { d->rs485 = rs485; }
 void Link::setStation(int station) { d->options.defaultStation = station; }
 void Link::setFraming(Framing framing) { d->options.sumFraming = framing == Framing::ByteSum; }
 void Link::setBlockSize(int words) { d->options.blockSize = words; }
@@ -348,6 +350,12 @@ bool Link::open()
         return false;
     }
     SessionOptions options = d->options;
+    // Kept apart from setLine(), which may come after.
+    options.line.rs485.kernelMode = d->rs485.mode == Rs485Config::Mode::Kernel;
+    options.line.rs485.rtsToggle = d->rs485.mode == Rs485Config::Mode::RtsToggle;
+    options.line.rs485.delayBeforeMs = std::clamp(d->rs485.delayBeforeMs, 0, Rs485Limits::maxDelayMs);
+    options.line.rs485.delayAfterMs = std::clamp(d->rs485.delayAfterMs, 0, Rs485Limits::maxDelayMs);
+    options.line.echo = d->rs485.echo;
     options.line.exactTimeout = options.replyTimeoutMs > 0;
     options.hostHandle = attachNotifySink([impl = d.get()](int, int hostId1, int outcome) {
         QMutexLocker lock(&impl->notifyMutex);

@@ -40,6 +40,8 @@ public:
     // The driver library to copy; default: libsnpxdriver.so beside this library.
     void setDriverPath(const QString &path);
     void setLine(const LineConfig &line);
+    // Serial ports only: a port or driver without the kernel's RS-485 mode fails open().
+    void setRs485(const Rs485Config &rs485); // default: off, no echo
     void setStation(int station);            // default 1
     void setFraming(Framing framing);        // default Framing::Standard
     void setBlockSize(int words);            // words per read or write request; default 32

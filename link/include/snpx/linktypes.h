@@ -58,6 +58,21 @@ struct LineConfig {
 
 enum class Framing { Standard, ByteSum };
 
+// A two-wire RS-485 serial port: how the host's transmitter is switched around
+// each request, and whether the adapter hears its own request.
+struct Rs485Config {
+    enum class Mode {
+        Off,         // an RS-232 line, or an adapter that switches by itself
+        Kernel,      // the port's driver raises RTS while it sends; its settings come back at close
+        RtsToggle,   // the link raises RTS around each request: timing only approximate
+    };
+    Mode mode = Mode::Off;
+    int delayBeforeMs = 0;   // RTS up to the first bit, 0..100
+    int delayAfterMs = 0;    // the last bit to RTS down, 0..100
+    // Every request comes back before its reply: taken back first; one that differs is a damaged bus.
+    bool echo = false;
+};
+
 // The current values of one polled range.
 struct RangeValues {
     Range range;

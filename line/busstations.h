@@ -2,8 +2,8 @@
 // every PLC on the line would take it as its own and answer at once, so an
 // SNP-X line keeps one PLC. The byte-sum framing carries the station, so
 // several PLCs can share a bus, each at its own address.
-#ifndef SNPXLINK_BUSSTATIONS_H
-#define SNPXLINK_BUSSTATIONS_H
+#ifndef SNPXLINE_BUSSTATIONS_H
+#define SNPXLINE_BUSSTATIONS_H
 
 #include <QtCore/QString>
 #include <QtCore/QVector>
