@@ -143,7 +143,7 @@ TEST(PlantConfigFile, EachMistakeIsReportedWhereItIs)
          "f:2:8: name 'a b': allowed are 1..64 letters, digits, '_' and '-'"},
         {"[[link]]\nname = \"a\"\nbauds = 9600\nline.port = \"/dev/x\"\n[[link.variable]]\nname = \"v\"\naddress = \"%R1\"\n",
          "f:3:1: unknown key 'bauds' in [[link]]; allowed: name, line, station, framing, block-size, retries, timeout-ms, "
-         "interval-ms, variable"},
+         "interval-ms, variable, plc"},
         {"[[link]]\nname = \"a\"\nstation = \"1\"\nline.port = \"/dev/x\"\n[[link.variable]]\nname = \"v\"\naddress = \"%R1\"\n",
          "f:3:11: station: an integer 0..255, not a string"},
         {"[[link]]\nname = \"a\"\nblock-size = 124\nline.port = \"/dev/x\"\n[[link.variable]]\nname = \"v\"\naddress = \"%R1\"\n",
@@ -161,7 +161,8 @@ TEST(PlantConfigFile, EachMistakeIsReportedWhereItIs)
         {"[[link]]\nname = \"a\"\nline = { port = \"/dev/x\", baud = 1.5 }\n[[link.variable]]\nname = \"v\"\naddress = \"%R1\"\n",
          "f:3:34: baud: an integer 50..4000000, not a float"},
         {"[[link]]\nname = \"a\"\nline = { port = \"/dev/x\", speed = 1 }\n[[link.variable]]\nname = \"v\"\naddress = \"%R1\"\n",
-         "f:3:27: unknown key 'speed' in [link.line]; allowed: port, tcp, rfc2217, baud, parity, data-bits, stop-bits"},
+         "f:3:27: unknown key 'speed' in [link.line]; allowed: port, tcp, rfc2217, baud, parity, data-bits, stop-bits, "
+         "rs485, rs485-delay-before, rs485-delay-after, echo"},
         {linkHead, "f:1:1: link 'a' has no [[link.variable]] to poll"},
         {"[[link]]\nname = \"a\"\nline.port = \"/dev/x\"\n[[link.variable]]\nname = \"v\"\n",
          "f:4:1: variable 'v' has no address (e.g. address = \"%R1\")"},
@@ -195,10 +196,10 @@ TEST(PlantConfigFile, EachMistakeIsReportedWhereItIs)
          "f:7:1: duplicate link name 'a' (first at line 1)"},
         {"[[link]]\nname = \"a\"\nline.port = \"/dev/x\"\n[[link.variable]]\nname = \"v\"\naddress = \"%R1\"\n"
          "[[link]]\nname = \"b\"\nline.port = \"/dev/x\"\n[[link.variable]]\nname = \"v\"\naddress = \"%R1\"\n",
-         "f:7:1: links 'b' and 'a' (line 1) both use /dev/x: one link per port"},
+         "f:7:1: links 'b' and 'a' (line 1) both use /dev/x: one bus per port"},
         {"[[link]]\nname = \"a\"\nline.tcp = \"Host:4001\"\n[[link.variable]]\nname = \"v\"\naddress = \"%R1\"\n"
          "[[link]]\nname = \"b\"\nline.rfc2217 = \"host:4001\"\n[[link.variable]]\nname = \"v\"\naddress = \"%R1\"\n",
-         "f:7:1: links 'b' and 'a' (line 1) both use rfc2217 host:4001: one link per port"},
+         "f:7:1: links 'b' and 'a' (line 1) both use rfc2217 host:4001: one bus per port"},
     };
     for (const Case &c : cases) {
         const QVector<ConfigError> errors = errorsOf(c.file);
