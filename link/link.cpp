@@ -1,5 +1,6 @@
 #include "snpx/link.h"
 
+#include "busstations.h"
 #include "linkconvert.h"
 #include "notifyrouter.h"
 #include "privatedriver.h"
@@ -34,6 +35,8 @@ void registerTypes()
         qRegisterMetaType<Range>();
         qRegisterMetaType<RangeValues>();
         qRegisterMetaType<QVector<RangeValues>>();
+        qRegisterMetaType<StationValues>();
+        qRegisterMetaType<QVector<StationValues>>();
         qRegisterMetaType<WriteResult>();
         qRegisterMetaType<ReadResult>();
         qRegisterMetaType<Figures>();
@@ -72,6 +75,38 @@ ReadResult failedRead(int id, const Range &range, const QString &why)
 
 const QString notOpen = QStringLiteral("the link is not open");
 
+// The bus's reads by station, its stations in the order first named.
+QVector<StationReads> stationReadsOf(const QVector<StationRange> &ranges)
+{
+    QVector<StationReads> out;
+    for (const StationRange &r : ranges) {
+        auto it = std::find_if(out.begin(), out.end(), [&](const StationReads &s) { return s.station == r.station; });
+        if (it == out.end()) {
+            out.append(StationReads{r.station, {}});
+            it = out.end() - 1;
+        }
+        it->reads.append(areaRangeOf(r.range));
+    }
+    return out;
+}
+
+// Why `ranges` cannot be polled as a bus on `line`; empty when they can.
+QString busProblem(const QVector<StationRange> &ranges, const SessionOptions &options)
+{
+    BusPlan plan;
+    plan.port = options.line.device.isEmpty() ? QStringLiteral("the line") : options.line.device;
+    plan.sumFraming = options.sumFraming;
+    for (const StationReads &s : stationReadsOf(ranges))
+        plan.stations.append(s.station);
+    QString why = busRefusal(plan);
+    if (why.isEmpty() && !options.sumFraming)
+        why = QStringLiteral("a bus of PLCs needs the byte-sum framing, whose requests carry the station");
+    for (const StationRange &r : ranges)
+        if (why.isEmpty())
+            why = rangeProblem(r.range);
+    return why;
+}
+
 } // namespace
 
 struct Link::Impl {
@@ -87,6 +122,7 @@ struct Link::Impl {
     QString driverPath;
     SessionOptions options;
     Rs485Config rs485;
+    QVector<StationRange> bus;
     State reported = State::Closed;
 
     // Guards what follows. Taken before the session's own lock and outside every
@@ -115,6 +151,7 @@ struct Link::Impl {
 
     // Communication thread only.
     QVector<RangeValues> seen;
+    QVector<StationValues> busSeen;
     int seenGeneration = 0;
     SessionState lastPosted = SessionState::Idle;
 
@@ -200,9 +237,31 @@ struct Link::Impl {
             });
     }
 
+    // Communication thread, after every completed read cycle of a bus.
+    void onBusCycle(HostSession &s)
+    {
+        QVector<StationValues> now;
+        now.reserve(bus.size());
+        for (const StationRange &r : bus)
+            now.append({r.station, r.range, s.readStationValues(r.station, areaRangeOf(r.range))});
+        const QVector<StationValues> changed = changedValues(busSeen, now);
+        busSeen = now;
+        const Figures figures = q->figures();
+        post([this, changed, figures] {
+            if (!changed.isEmpty())
+                emit q->busValuesChanged(changed);
+            emit q->figuresChanged(figures);
+            syncState();
+        });
+    }
+
     // Communication thread, after every completed read cycle.
     void onCycle(HostSession &s)
     {
+        if (!bus.isEmpty()) {
+            onBusCycle(s);
+            return;
+        }
         QVector<Range> polled;
         int generation = 0;
         {
@@ -316,6 +375,13 @@ Link::~Link()
 void Link::setDriverPath(const QString &path) { d->driverPath = path; }
 void Link::setLine(const LineConfig &line) { d->options.line = lineOptionsOf(line); }
 void Link::setRs485(const Rs485Config &rs485) { d->rs485 = rs485; }
+void Link::setBus(const QVector<StationRange> &ranges)
+{
+    // The communication thread reads it while open: it changes only between runs.
+    QMutexLocker lock(&d->mutex);
+    if (!d->session)
+        d->bus = ranges;
+}
 void Link::setStation(int station) { d->options.defaultStation = station; }
 void Link::setFraming(Framing framing) { d->options.sumFraming = framing == Framing::ByteSum; }
 void Link::setBlockSize(int words) { d->options.blockSize = words; }
@@ -338,8 +404,17 @@ bool Link::open()
     d->reported = State::Opening;
     emit stateChanged(State::Opening);
 
-    auto copy = std::make_unique<PrivateDriver>();
     QString why;
+    if (!d->bus.isEmpty() && !(why = busProblem(d->bus, d->options)).isEmpty()) {
+        {
+            QMutexLocker lock(&d->mutex);
+            d->failed = true;
+            d->error = why;
+        }
+        d->syncState();
+        return false;
+    }
+    auto copy = std::make_unique<PrivateDriver>();
     if (!copy->load(d->driverPath.isEmpty() ? defaultDriverPath() : d->driverPath, &why)) {
         {
             QMutexLocker lock(&d->mutex);
@@ -357,6 +432,7 @@ bool Link::open()
     options.line.rs485.delayAfterMs = std::clamp(d->rs485.delayAfterMs, 0, Rs485Limits::maxDelayMs);
     options.line.echo = d->rs485.echo;
     options.line.exactTimeout = options.replyTimeoutMs > 0;
+    options.multiStation = !d->bus.isEmpty();
     options.hostHandle = attachNotifySink([impl = d.get()](int, int hostId1, int outcome) {
         QMutexLocker lock(&impl->notifyMutex);
         impl->notified.append({hostId1, outcome});
@@ -375,9 +451,13 @@ bool Link::open()
         d->handle = options.hostHandle;
         d->runLine = options.line.settings;
         d->seen.clear();
+        d->busSeen.clear();
         d->seenGeneration = d->rangesGeneration;
         d->lastPosted = SessionState::Opening;
-        s->setReadList(areaRangesOf(d->ranges));
+        if (options.multiStation)
+            s->setBusReads(stationReadsOf(d->bus));
+        else
+            s->setReadList(areaRangesOf(d->ranges));
         d->driver = std::move(copy);
         d->session = std::move(session);
     }
@@ -415,7 +495,7 @@ void Link::setVariables(const QVector<Range> &ranges)
     QMutexLocker lock(&d->mutex);
     d->ranges = ranges;
     ++d->rangesGeneration;
-    if (d->session && !d->closing)
+    if (d->session && !d->closing && !d->session->options().multiStation)
         d->session->setReadList(areaRangesOf(ranges));
 }
 
@@ -425,13 +505,20 @@ QVector<Range> Link::variables() const
     return d->ranges;
 }
 
-int Link::write(Area area, int start, const QVector<quint16> &values)
+int Link::write(Area area, int start, const QVector<quint16> &values) { return write(-1, area, start, values); }
+
+int Link::write(int station, Area area, int start, const QVector<quint16> &values)
 {
     QMutexLocker lock(&d->mutex);
     const int id = ++d->lastWriteId;
     QString why;
+    const bool bus = d->session && d->session->options().multiStation;
     if (!d->session || d->closing) {
         why = notOpen;
+    } else if (bus && station < 0) {
+        why = QStringLiteral("a write on a bus names its PLC's station");
+    } else if (bus && std::none_of(d->bus.cbegin(), d->bus.cend(), [&](const StationRange &r) { return r.station == station; })) {
+        why = QStringLiteral("no PLC at station %1 on this bus").arg(station);
     } else if (!(why = rangeProblem({area, start, static_cast<int>(values.size())})).isEmpty()) {
     } else {
         AreaAssignment assignment;
@@ -439,7 +526,7 @@ int Link::write(Area area, int start, const QVector<quint16> &values)
         assignment.address = start;
         assignment.values = values;
         int tag = 0;
-        if (d->session->queueWrite(assignment, QString(), -1, &tag) > 0)
+        if (d->session->queueWrite(assignment, QString(), bus ? station : -1, &tag) > 0)
             d->writeIds.insert(tag, id);
         else
             why = QStringLiteral("the driver refused the write");
@@ -458,6 +545,8 @@ int Link::readOnce(const Range &range)
     QString why;
     if (!d->session || d->closing) {
         why = notOpen;
+    } else if (d->session->options().multiStation) {
+        why = QStringLiteral("a bus reads its PLCs' ranges each cycle, not once");
     } else if (!(why = rangeProblem(range)).isEmpty()) {
     } else {
         const SessionOptions &options = d->session->options();
@@ -490,6 +579,14 @@ QVector<quint16> Link::values(const Range &range) const
     if (!d->session || !rangeProblem(range).isEmpty())
         return {};
     return d->session->readValues(areaRangeOf(range));
+}
+
+QVector<quint16> Link::values(int station, const Range &range) const
+{
+    QMutexLocker lock(&d->mutex);
+    if (!d->session || !d->session->options().multiStation || !rangeProblem(range).isEmpty())
+        return {};
+    return d->session->readStationValues(station, areaRangeOf(range));
 }
 
 Link::State Link::state() const

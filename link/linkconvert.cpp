@@ -104,16 +104,3 @@ snpx::WriteResult writeResultOf(int id, const WriteEntry &entry)
     out.reason = writeEndText(entry);
     return out;
 }
-
-QVector<snpx::RangeValues> changedValues(const QVector<snpx::RangeValues> &before,
-                                         const QVector<snpx::RangeValues> &now)
-{
-    QVector<snpx::RangeValues> out;
-    for (int i = 0; i < now.size(); ++i) {
-        const bool same = i < before.size() && before.at(i).range == now.at(i).range
-            && before.at(i).values == now.at(i).values;
-        if (!same)
-            out.append(now.at(i));
-    }
-    return out;
-}

@@ -21,8 +21,23 @@ snpx::Link::State linkStateOf(SessionState state);
 snpx::Figures figuresOf(const SessionStats &stats, const LineSettings &line, const QString &lastError);
 // The result of a write that has ended (not Pending).
 snpx::WriteResult writeResultOf(int id, const WriteEntry &entry);
+inline bool sameEntry(const snpx::RangeValues &a, const snpx::RangeValues &b)
+{
+    return a.range == b.range && a.values == b.values;
+}
+inline bool sameEntry(const snpx::StationValues &a, const snpx::StationValues &b)
+{
+    return a.station == b.station && a.range == b.range && a.values == b.values;
+}
 // The entries of `now` that `before` lacks or holds other values for, by position.
-QVector<snpx::RangeValues> changedValues(const QVector<snpx::RangeValues> &before,
-                                         const QVector<snpx::RangeValues> &now);
+template <typename Values>
+QVector<Values> changedValues(const QVector<Values> &before, const QVector<Values> &now)
+{
+    QVector<Values> out;
+    for (int i = 0; i < now.size(); ++i)
+        if (i >= before.size() || !sameEntry(before.at(i), now.at(i)))
+            out.append(now.at(i));
+    return out;
+}
 
 #endif

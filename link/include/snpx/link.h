@@ -53,6 +53,13 @@ public:
     // link fails. The first open must succeed either way.
     void setReconnect(bool on);
 
+    // Owner thread, read by the next open(). Several PLCs on one line whose framing
+    // carries the station (Framing::ByteSum): every range is read from its station
+    // each cycle, in the driver's multi-station mode, and a PLC given up costs only
+    // its own queued work. Such a link polls no variables of its own (setVariables()
+    // is not used) and refuses readOnce(). Empty (the default): one PLC. Ignored while open.
+    void setBus(const QVector<StationRange> &ranges);
+
     // Owner thread. Loads a private copy of the driver and opens the line; returns once
     // the line has opened (true) or not (false, with errorString()). True at once when open.
     bool open();
@@ -69,12 +76,16 @@ public:
     // when the link is closed or the write lies outside its area.
     int write(Area area, int start, const QVector<quint16> &values);
     int write(Area area, int start, quint16 value) { return write(area, start, QVector<quint16>{value}); }
+    // Any thread. On a bus (setBus()): a write addressed to the PLC at `station`.
+    int write(int station, Area area, int start, const QVector<quint16> &values);
     // Any thread. Reads `range` once, ahead of the polled ranges; returns its id
     // (above 0), and readFinished() brings the values or why not.
     int readOnce(const Range &range);
     // Any thread. The latest values of `range` as the link last read them (zeros
     // before the first reply); empty while closed.
     QVector<quint16> values(const Range &range) const;
+    // Any thread. On a bus: the latest values of `range` of the PLC at `station`.
+    QVector<quint16> values(int station, const Range &range) const;
     State state() const;
     QString errorString() const;
     Figures figures() const;
@@ -84,6 +95,9 @@ signals:
     // After a completed read cycle: the polled ranges whose values changed in it
     // (every range after the first cycle).
     void valuesChanged(const QVector<snpx::RangeValues> &changed);
+    // On a bus (setBus()), in place of valuesChanged(): the ranges whose values changed
+    // in a completed read cycle (every range after the first), each with its station.
+    void busValuesChanged(const QVector<snpx::StationValues> &changed);
     void writeFinished(const snpx::WriteResult &result);
     void readFinished(const snpx::ReadResult &result);
     // After each completed read cycle, and once more when the link closes or fails.

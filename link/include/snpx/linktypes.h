@@ -79,6 +79,19 @@ struct RangeValues {
     QVector<quint16> values;
 };
 
+// A range of one PLC on a shared bus, by the PLC's station.
+struct StationRange {
+    int station = 1;
+    Range range;
+};
+
+// The current values of a range of one PLC on a bus.
+struct StationValues {
+    int station = 1;
+    Range range;
+    QVector<quint16> values;
+};
+
 // How one write ended. Every write the link accepted ends exactly once.
 struct WriteResult {
     enum class End {
@@ -125,6 +138,8 @@ struct Figures {
 Q_DECLARE_METATYPE(snpx::Range)
 Q_DECLARE_METATYPE(snpx::RangeValues)
 Q_DECLARE_METATYPE(QVector<snpx::RangeValues>)
+Q_DECLARE_METATYPE(snpx::StationValues)
+Q_DECLARE_METATYPE(QVector<snpx::StationValues>)
 Q_DECLARE_METATYPE(snpx::WriteResult)
 Q_DECLARE_METATYPE(snpx::ReadResult)
 Q_DECLARE_METATYPE(snpx::Figures)
