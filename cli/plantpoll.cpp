@@ -129,14 +129,29 @@ public:
             link.setReplyTimeout(config.replyTimeoutMs);
             link.setRetryLimit(config.retries);
             link.setInterval(config.intervalMs);
-            QVector<snpx::Range> ranges;
-            for (const VariableConfig &v : config.variables)
-                ranges.append(rangeOf(v));
-            link.setVariables(ranges);
             PolledLink *p = polled.get();
-            QObject::connect(&link, &snpx::Link::valuesChanged, [this, p](const QVector<snpx::RangeValues> &changed) {
-                takeValues(p, changed);
-            });
+            if (config.isBus()) {
+                // Each variable read from its own PLC on the shared line.
+                QVector<snpx::StationRange> ranges;
+                for (const VariableConfig &v : config.variables)
+                    ranges.append({config.stationOf(v), rangeOf(v)});
+                link.setBus(ranges);
+                QObject::connect(&link, &snpx::Link::busValuesChanged, [this, p](const QVector<snpx::StationValues> &changed) {
+                    for (const snpx::StationValues &sv : changed)
+                        takeValues(p, sv.station, sv.range, sv.values);
+                    logValues(p);
+                });
+            } else {
+                QVector<snpx::Range> ranges;
+                for (const VariableConfig &v : config.variables)
+                    ranges.append(rangeOf(v));
+                link.setVariables(ranges);
+                QObject::connect(&link, &snpx::Link::valuesChanged, [this, p](const QVector<snpx::RangeValues> &changed) {
+                    for (const snpx::RangeValues &rv : changed)
+                        takeValues(p, -1, rv.range, rv.values);
+                    logValues(p);
+                });
+            }
             QObject::connect(&link, &snpx::Link::writeFinished, [this](const snpx::WriteResult &result) {
                 const auto it = writeIds.constFind(result.id);
                 if (it == writeIds.constEnd())
@@ -164,7 +179,10 @@ public:
         for (int i = 0; i < request.writes.size(); ++i) {
             const PlantWrite &w = request.writes.at(i);
             const VariableConfig &v = request.config.links.at(w.link).variables.at(w.variable);
-            const int id = links.at(w.link)->link->write(static_cast<snpx::Area>(v.memType), v.address, w.elements);
+            const LinkConfig &config = request.config.links.at(w.link);
+            // On a bus, to the PLC the variable belongs to.
+            const int station = config.isBus() ? config.stationOf(v) : -1;
+            const int id = links.at(w.link)->link->write(station, static_cast<snpx::Area>(v.memType), v.address, w.elements);
             writeIds.insert(id, i);
         }
     }
@@ -225,12 +243,18 @@ public:
 private:
     int refreshMs() const { return table.inPlace() ? terminalRefreshMs : lineRefreshMs; }
 
-    void takeValues(PolledLink *p, const QVector<snpx::RangeValues> &changed)
+    // `station` -1: the link's one PLC.
+    void takeValues(PolledLink *p, int station, const snpx::Range &range, const QVector<quint16> &values)
     {
-        for (const snpx::RangeValues &rv : changed)
-            for (int i = 0; i < p->config->variables.size(); ++i)
-                if (rangeOf(p->config->variables.at(i)) == rv.range)
-                    p->elements[i] = rv.values;
+        for (int i = 0; i < p->config->variables.size(); ++i) {
+            const VariableConfig &v = p->config->variables.at(i);
+            if (rangeOf(v) == range && (station < 0 || p->config->stationOf(v) == station))
+                p->elements[i] = values;
+        }
+    }
+
+    void logValues(PolledLink *p)
+    {
         if (log.isOpen())
             log.update(*p->config, variableTexts(*p->config, p->elements), wallClock());
     }

@@ -111,14 +111,6 @@ bool readPlantRequest(const QCommandLineParser &parser, PlantRequest *request, Q
         *errors = formatConfigErrors(request->configPath, configErrors);
         return false;
     }
-    for (const LinkConfig &link : request->config.links)
-        if (link.isBus())
-            errors->append(QStringLiteral("%1:%2:%3: link '%4' lists several PLCs on its line: `snpx poll CONFIG` "
-                                          "polls one PLC per link so far; poll the bus with `snpx poll --port ... "
-                                          "--sum-framing` and a --station with its --read for each PLC")
-                               .arg(request->configPath).arg(link.place.line).arg(link.place.column).arg(link.name));
-    if (!errors->isEmpty())
-        return false;
     QString error;
     if (!readLimits(parser, request, &error)) {
         errors->append(error);

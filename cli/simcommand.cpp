@@ -352,6 +352,14 @@ void printStats(const SimStats &s, const QString &who = QString())
                                            : QString()));
 }
 
+// The stations a PLC's line answers, when it names any: its own, then those of the others on its bus.
+QVector<int> stationsOf(const SimPlc &plc)
+{
+    if (plc.options.station < 0)
+        return {};
+    return QVector<int>{plc.options.station} + plc.busStations;
+}
+
 void waitForStop(double seconds)
 {
     const auto begin = std::chrono::steady_clock::now();
@@ -375,11 +383,11 @@ int serve(SimPlant &plant, const QVector<SimPlc> &plcs, const SimRequest &reques
     const QStringList places = plant.places();
     if (plcs.size() > 1)
         printLine(stderr, QStringLiteral("snpx sim: serving %1 PLCs").arg(plcs.size()));
-    QStringList stations;
-    for (int station : request.stations)
-        stations << QString::number(station);
     for (int i = 0; i < plcs.size(); ++i) {
         const SimPlc &plc = plcs.at(i);
+        QStringList stations;
+        for (int station : stationsOf(plc))
+            stations << QString::number(station);
         printLine(stderr, QStringLiteral("%1%2 at %3 baud%4%5%6")
                               .arg(plcs.size() > 1 ? QStringLiteral("  ") : QStringLiteral("snpx sim: serving on "))
                               .arg(places.at(i))
@@ -396,15 +404,19 @@ int serve(SimPlant &plant, const QVector<SimPlc> &plcs, const SimRequest &reques
     plant.stop();
     if (!request.stats)
         return 0;
-    if (request.stations.size() > 1) {
-        const QVector<SimStats> bus = plant.busStats();
-        for (int i = 0; i < bus.size(); ++i)
-            printStats(bus.at(i), QStringLiteral("station %1: ").arg(request.stations.at(i)));
-        return 0;
-    }
     const QVector<SimStats> stats = plant.stats();
-    for (int i = 0; i < stats.size(); ++i)
-        printStats(stats.at(i), plcs.size() > 1 ? plcs.at(i).name + QStringLiteral(": ") : QString());
+    for (int i = 0; i < stats.size(); ++i) {
+        const QString name = plcs.size() > 1 ? plcs.at(i).name + QStringLiteral(": ") : QString();
+        const QVector<int> stations = stationsOf(plcs.at(i));
+        if (stations.size() < 2) {
+            printStats(stats.at(i), name);
+            continue;
+        }
+        // A bus: each of its PLCs apart.
+        const QVector<SimStats> bus = plant.busStats(i);
+        for (int k = 0; k < bus.size(); ++k)
+            printStats(bus.at(k), QStringLiteral("%1station %2: ").arg(name).arg(stations.at(k)));
+    }
     return 0;
 }
 

@@ -173,13 +173,14 @@ QVector<SimStats> SimPlant::stats() const
     return all;
 }
 
-QVector<SimStats> SimPlant::busStats() const
+QVector<SimStats> SimPlant::busStats(int plc) const
 {
     QVector<SimStats> all;
-    if (served.empty())
+    if (plc < 0 || size_t(plc) >= served.size())
         return all;
-    all.append(served.front()->plc->stats());
-    for (const auto &other : served.front()->bus)
+    const Served &line = *served.at(size_t(plc));
+    all.append(line.plc->stats());
+    for (const auto &other : line.bus)
         all.append(other->stats());
     return all;
 }

@@ -57,8 +57,8 @@ public:
     // Per PLC: "NAME on PATH" and the like, for the user.
     QStringList places() const;
     QVector<SimStats> stats() const;
-    // The first PLC's line as a bus: its own figures, then those of each of its busStations.
-    QVector<SimStats> busStats() const;
+    // The `plc`th PLC's line as a bus: its own figures, then those of each of its busStations.
+    QVector<SimStats> busStats(int plc = 0) const;
 
 private:
     struct Served;

@@ -133,7 +133,10 @@ private:
         plan.port = lineText(link->line);
         plan.sumFraming = link->sumFraming;
         plan.stations = link->busStations;
-        const QString refusal = busRefusal(plan);
+        QString refusal = busRefusal(plan);
+        if (refusal.isEmpty() && !plan.sumFraming)
+            refusal = QStringLiteral("[[link.plc]] lists the PLCs of a byte-sum bus (framing = \"byte-sum\"); an SNP-X "
+                                     "request carries no station, so its one PLC takes station and [[link.variable]]");
         if (!plan.stations.isEmpty() && !refusal.isEmpty())
             input.error(input.placeOf(table, QStringLiteral("plc")), QStringLiteral("link '%1': %2").arg(link->name, refusal));
     }
