@@ -84,6 +84,7 @@ struct PolledLink {
         v.line = lineText(config->line);
         v.state = openError.isEmpty() ? snpx::stateName(link->state()) : QStringLiteral("failed");
         v.figures = link->figures();
+        v.stations = link->stationFigures();
         if (!openError.isEmpty() && v.figures.lastError.isEmpty())
             v.figures.lastError = openError;
         const QVector<QStringList> texts = variableTexts(*config, elements);
@@ -300,6 +301,10 @@ private:
                 why << QStringLiteral("link '%1': the line failed while polling: %2").arg(name, p.errorAtEnd);
             else if (p.stateAtEnd == snpx::Link::State::Reconnecting)
                 why << QStringLiteral("link '%1': the link was down at the end of the run").arg(name);
+            // A dead PLC on a live bus.
+            for (const snpx::StationFigures &st : views.at(int(i)).stations)
+                if (st.goodReplies == 0 && views.at(int(i)).figures.goodReplies > 0)
+                    why << QStringLiteral("link '%1': no good reply came from the PLC at station %2").arg(name).arg(st.station);
         }
         for (int i = 0; i < request.writes.size(); ++i)
             if (!outcomes.at(i).delivered)

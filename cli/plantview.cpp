@@ -67,13 +67,21 @@ QString formatLinkLine(const LinkView &view)
     return line;
 }
 
+QString stationRowName(const snpx::StationFigures &station)
+{
+    return QStringLiteral("  station %1").arg(station.station);
+}
+
 QStringList formatPlantFigures(const QVector<LinkView> &links)
 {
     int width = 5;
-    for (const LinkView &l : links)
+    for (const LinkView &l : links) {
         width = std::max(width, static_cast<int>(l.name.size()));
+        for (const snpx::StationFigures &st : l.stations)
+            width = std::max(width, static_cast<int>(stationRowName(st).size()));
+    }
     const auto row = [width](const QString &name, const snpx::Figures &f, double lineUse, const QString &error) {
-        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9  %10")
+        QString text = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9  %10")
             .arg(name.leftJustified(width))
             .arg(f.readCycles, 8)
             .arg(QString::number(f.averageCycleMs, 'f', 1), 9)
@@ -83,8 +91,11 @@ QStringList formatPlantFigures(const QVector<LinkView> &links)
             .arg(f.retries, 8)
             .arg(f.giveUps, 9)
             .arg(QStringLiteral("%1/%2").arg(f.bytesSent).arg(f.bytesReceived), 16)
-            .arg(error.isEmpty() ? QStringLiteral("-") : error)
-            .trimmed();
+            .arg(error.isEmpty() ? QStringLiteral("-") : error);
+        // A station's row keeps its indent under its bus.
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        return text;
     };
     QStringList lines{QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9  %10")
                           .arg(QStringLiteral("link").leftJustified(width))
@@ -98,6 +109,18 @@ QStringList formatPlantFigures(const QVector<LinkView> &links)
     double cycleMs = 0;
     for (const LinkView &l : links) {
         lines << row(l.name, l.figures, l.figures.lineUse, l.figures.lastError);
+        for (const snpx::StationFigures &st : l.stations) {
+            // A PLC's share of its bus: cycles it answered whole, its own exchanges and bus time.
+            snpx::Figures f;
+            f.readCycles = st.cyclesAnswered;
+            f.exchanges = st.exchanges;
+            f.goodReplies = st.goodReplies;
+            f.retries = st.retries;
+            f.giveUps = st.giveUps;
+            f.averageCycleMs = st.cyclesAnswered > 0 ? st.busMs / double(st.cyclesAnswered) : 0;
+            const double share = l.figures.elapsedMs > 0 ? st.busMs / l.figures.elapsedMs : 0;
+            lines << row(stationRowName(st), f, share, st.goodReplies == 0 ? QStringLiteral("no good reply") : QString());
+        }
         total.readCycles += l.figures.readCycles;
         total.exchanges += l.figures.exchanges;
         total.goodReplies += l.figures.goodReplies;

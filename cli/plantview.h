@@ -17,6 +17,7 @@ struct LinkView {
     QString line;                  // where it goes, as the config names it
     QString state;                 // "polling", "attaching", ...
     snpx::Figures figures;
+    QVector<snpx::StationFigures> stations;   // a bus: each PLC's own
     QStringList values;            // per variable: "speed 1500 rpm", "alarms false true ..."
 };
 
@@ -30,7 +31,7 @@ QStringList formatLinkBlock(const LinkView &view);
 // The same in one line, for a log-like output off a terminal.
 QString formatLinkLine(const LinkView &view);
 
-// The end figures: one row per link and a total.
+// The end figures: one row per link (and under a bus one per PLC on it) and a total.
 QStringList formatPlantFigures(const QVector<LinkView> &links);
 
 #endif

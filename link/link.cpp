@@ -137,6 +137,7 @@ struct Link::Impl {
     QString error;
     QString lastError;
     Figures endFigures;
+    QVector<StationFigures> endStations;
     QVector<Range> ranges;
     int rangesGeneration = 0;
     QHash<int, int> writeIds;            // ledger tag -> write id
@@ -337,6 +338,7 @@ struct Link::Impl {
                 lastError = error;
             }
             endFigures = figuresOf(s->stats(), runLine, lastError);
+            endStations = stationFiguresOf(s->stats());
             ended = std::move(session);
             copy = std::move(driver);
             closing = false;
@@ -400,6 +402,7 @@ bool Link::open()
         d->error.clear();
         d->lastError.clear();
         d->endFigures = Figures();
+        d->endStations.clear();
     }
     d->reported = State::Opening;
     emit stateChanged(State::Opening);
@@ -611,6 +614,14 @@ Figures Link::figures() const
     if (d->session)
         return figuresOf(d->session->stats(), d->runLine, d->lastError);
     return d->endFigures;
+}
+
+QVector<StationFigures> Link::stationFigures() const
+{
+    QMutexLocker lock(&d->mutex);
+    if (d->session)
+        return stationFiguresOf(d->session->stats());
+    return d->endStations;
 }
 
 } // namespace snpx

@@ -104,3 +104,20 @@ snpx::WriteResult writeResultOf(int id, const WriteEntry &entry)
     out.reason = writeEndText(entry);
     return out;
 }
+
+QVector<snpx::StationFigures> stationFiguresOf(const SessionStats &stats)
+{
+    QVector<snpx::StationFigures> out;
+    for (auto it = stats.stations.cbegin(); it != stats.stations.cend(); ++it) {
+        snpx::StationFigures f;
+        f.station = it.key();
+        f.exchanges = it->exchanges;
+        f.goodReplies = it->goodReplies;
+        f.retries = it->retries;
+        f.giveUps = it->giveUps;
+        f.busMs = it->busMs;
+        f.cyclesAnswered = it->cyclesAnswered;
+        out.append(f);
+    }
+    return out;
+}

@@ -19,6 +19,8 @@ QString rangeProblem(const snpx::Range &range);
 LineOptions lineOptionsOf(const snpx::LineConfig &line);
 snpx::Link::State linkStateOf(SessionState state);
 snpx::Figures figuresOf(const SessionStats &stats, const LineSettings &line, const QString &lastError);
+// Each PLC's of a bus, by station; empty for one PLC.
+QVector<snpx::StationFigures> stationFiguresOf(const SessionStats &stats);
 // The result of a write that has ended (not Pending).
 snpx::WriteResult writeResultOf(int id, const WriteEntry &entry);
 inline bool sameEntry(const snpx::RangeValues &a, const snpx::RangeValues &b)

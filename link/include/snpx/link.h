@@ -89,6 +89,8 @@ public:
     State state() const;
     QString errorString() const;
     Figures figures() const;
+    // Any thread. On a bus: each PLC's own figures, by station; empty otherwise.
+    QVector<StationFigures> stationFigures() const;
 
 signals:
     void stateChanged(snpx::Link::State state);

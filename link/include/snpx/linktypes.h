@@ -133,6 +133,17 @@ struct Figures {
     QString lastError;           // the last failed exchange's outcome, or the line's error
 };
 
+// What one PLC on a bus has had since open().
+struct StationFigures {
+    int station = 1;
+    quint64 exchanges = 0;       // its requests handed to the line
+    quint64 goodReplies = 0;
+    quint64 retries = 0;
+    quint64 giveUps = 0;         // its requests given up: only its own queued work was purged
+    double busMs = 0;            // the bus time it took: request out to reply in, or the timeout
+    quint64 cyclesAnswered = 0;  // read cycles in which none of its requests was given up
+};
+
 } // namespace snpx
 
 Q_DECLARE_METATYPE(snpx::Range)
