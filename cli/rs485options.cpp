@@ -31,7 +31,7 @@ bool readRs485Options(const QCommandLineParser &parser, bool serialPort, LineOpt
     const Rs485Names names{QStringLiteral("--rs485"), QStringLiteral("--rts-toggle"),
                            QStringLiteral("--rs485-delay-before"), QStringLiteral("--rs485-delay-after"),
                            QStringLiteral("--port")};
-    *error = rs485Refusal(asked, serialPort, names);
+    *error = rs485RequestRefusal(asked, serialPort, names);
     if (!error->isEmpty())
         return false;
     Rs485Settings &rs485 = line->rs485;

@@ -211,7 +211,7 @@ private:
         const Rs485Names names{QStringLiteral("rs485 = \"%1\"").arg(kernelMode), QStringLiteral("rs485 = \"%1\"").arg(rtsToggle),
                                before, after, QStringLiteral("port")};
         QString at;
-        const QString refusal = rs485Refusal(asked, serialPort, names, &at);
+        const QString refusal = rs485RequestRefusal(asked, serialPort, names, &at);
         if (!refusal.isEmpty()) {
             input.error(input.placeOf(table, at.startsWith(QLatin1String("rs485 =")) ? QStringLiteral("rs485") : at), refusal);
             return;

@@ -1,6 +1,6 @@
 #include "rs485rules.h"
 
-QString rs485Refusal(const Rs485Asked &asked, bool serialPort, const Rs485Names &names, QString *name)
+QString rs485RequestRefusal(const Rs485Asked &asked, bool serialPort, const Rs485Names &names, QString *name)
 {
     const Rs485Settings &s = asked.settings;
     QString at;

@@ -25,6 +25,6 @@ struct Rs485Asked {
 
 // Why `asked` cannot be; empty when it can. *name (if given) gets the name of
 // what is at fault, for a reader that points at it.
-QString rs485Refusal(const Rs485Asked &asked, bool serialPort, const Rs485Names &names, QString *name = nullptr);
+QString rs485RequestRefusal(const Rs485Asked &asked, bool serialPort, const Rs485Names &names, QString *name = nullptr);
 
 #endif
