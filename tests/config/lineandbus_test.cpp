@@ -120,4 +120,15 @@ TEST(PlantConfigLines, EachMistakeIsReportedWhereItIs)
     }
 }
 
+TEST(PlantConfigLines, TheCommentedExampleIsAGoodFile)
+{
+    PlantConfig config;
+    QVector<ConfigError> errors;
+    ASSERT_TRUE(loadPlantConfig(QStringLiteral(SNPX_EXAMPLE_BUS), &config, &errors)) << joined(errors).toStdString();
+    ASSERT_EQ(config.links.size(), 2);
+    EXPECT_EQ(config.links.at(0).busStations, (QVector<int>{1, 2, 7}));
+    EXPECT_TRUE(config.links.at(0).line.echo);
+    EXPECT_FALSE(config.links.at(1).isBus());
+}
+
 } // namespace
