@@ -247,10 +247,17 @@ struct Link::Impl {
             now.append({r.station, r.range, s.readStationValues(r.station, areaRangeOf(r.range))});
         const QVector<StationValues> changed = changedValues(busSeen, now);
         busSeen = now;
+        postCycle(changed, &Link::busValuesChanged);
+    }
+
+    // Communication thread: a completed cycle's changed values (if any) and figures, to the owner thread.
+    template <typename Values>
+    void postCycle(const QVector<Values> &changed, void (Link::*valuesSignal)(const QVector<Values> &))
+    {
         const Figures figures = q->figures();
-        post([this, changed, figures] {
+        post([this, changed, figures, valuesSignal] {
             if (!changed.isEmpty())
-                emit q->busValuesChanged(changed);
+                emit (q->*valuesSignal)(changed);
             emit q->figuresChanged(figures);
             syncState();
         });
@@ -283,13 +290,7 @@ struct Link::Impl {
             changed = changedValues(seen, now);
             seen = now;
         }
-        const Figures figures = q->figures();
-        post([this, changed, figures] {
-            if (!changed.isEmpty())
-                emit q->valuesChanged(changed);
-            emit q->figuresChanged(figures);
-            syncState();
-        });
+        postCycle(changed, &Link::valuesChanged);
     }
 
     // Owner thread: the state as it is now, told once per change; a failed run is wound up.
