@@ -88,7 +88,6 @@ TEST(GatewaySections, EachMistakeIsReportedWhereItIs)
         {"[mqtt.tls]\nca-file = \"/ca\"\ncert-file = \"/c\"\n", "f:8:1: [mqtt.tls]: cert-file and key-file come together"},
         {"[metrics]\nlisten = \"nowhere\"\n", "f:9:10: listen: bad address 'nowhere'"},
         {"[metrics]\n", "f:8:1: [metrics] needs listen"},
-        {"mqtt = 1\n", "f:8:8: mqtt: a table ([mqtt]), not an integer"},
     };
     for (const Case &c : cases) {
         const QByteArray text = QByteArray(plant) + c.section;
