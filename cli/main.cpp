@@ -1,5 +1,6 @@
 // snpx: the reference host of the driver library.
 #include "decodecommand.h"
+#include "gatewaycommand.h"
 #include "plancommand.h"
 #include "pollcommand.h"
 #include "tapcommand.h"
@@ -24,6 +25,7 @@ const char usage[] =
     "  tap    pass a line through between panel and PLC, showing every frame\n"
     "  sniff  listen to a line and show every frame\n"
     "  decode decode a captured line: poll trace, hex text or raw bytes\n"
+    "  gateway publish a plant's links to an MQTT broker and take writes from it\n"
     "\n"
     "'snpx <command> --help' describes the options of a command; --version shows the version.\n";
 
@@ -59,6 +61,8 @@ int main(int argc, char *argv[])
         return runSniffCommand(arguments);
     if (name == QLatin1String("decode"))
         return runDecodeCommand(arguments);
-    std::fprintf(stderr, "snpx: unknown command '%s' (poll, plan, sim, tap, sniff, decode; see snpx --help)\n", name.toLocal8Bit().constData());
+    if (name == QLatin1String("gateway"))
+        return runGatewayCommand(arguments);
+    std::fprintf(stderr, "snpx: unknown command '%s' (poll, plan, sim, tap, sniff, decode, gateway; see snpx --help)\n", name.toLocal8Bit().constData());
     return 2;
 }
