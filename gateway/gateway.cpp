@@ -63,6 +63,7 @@ struct Gateway::Entry {
     QHash<int, PendingWrite> writes;
     quint64 delivered = 0;
     quint64 lost = 0;
+    int loggedOnline = -1;   // what the log last said: -1 nothing yet
 };
 
 Gateway::Gateway(const PlantConfig &config, const GatewayOptions &o, LogSink log, QObject *parent)
@@ -134,10 +135,15 @@ Gateway::Entry *Gateway::addLink(const LinkConfig &config)
     connect(l, &GatewayLink::wentStale, this, [this, e] { publishStale(e); });
     connect(l, &GatewayLink::healthChanged, this, [this, e] {
         const bool online = e->link->online();
-        log(online ? LogLevel::Info : LogLevel::Warning,
-            QStringLiteral("link '%1': %2").arg(e->link->config().name,
-                                                online ? QStringLiteral("online")
-                                                       : QStringLiteral("offline (%1)").arg(e->link->offlineReason())));
+        const bool failed = e->link->health().state == snpx::stateName(snpx::Link::State::Failed);
+        // The log tells each flip once; the way up through opening and attaching is no news.
+        if (int(online) != e->loggedOnline && (online || e->loggedOnline == 1 || failed)) {
+            e->loggedOnline = int(online);
+            log(online ? LogLevel::Info : LogLevel::Warning,
+                QStringLiteral("link '%1': %2").arg(e->link->config().name,
+                                                    online ? QStringLiteral("online")
+                                                           : QStringLiteral("offline (%1)").arg(e->link->offlineReason())));
+        }
         publishLinkStatus(e);
     });
     connect(l, &GatewayLink::writeEnded, this, [this, e](int id, const WriteOutcome &outcome) {
@@ -235,7 +241,8 @@ void Gateway::publish(const OutgoingMessage &message)
 
 void Gateway::drain()
 {
-    while (client.isConnected() && client.inFlight() < maxInFlight && !queue.isEmpty()) {
+    const int quota = qMin(maxInFlight, client.sendQuota());
+    while (client.isConnected() && client.inFlight() < quota && !queue.isEmpty()) {
         const OutgoingMessage m = queue.take();
         if (!client.publish(m)) {
             // The session went meanwhile: it waits for the next one.

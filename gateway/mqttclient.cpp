@@ -39,17 +39,21 @@ const char *orNull(const QByteArray &text) { return text.isEmpty() ? nullptr : t
 // Each runs on the library's thread and hands its news to the client's thread;
 // a client already gone takes none (the queued call dies with its context).
 struct MqttClient::Callbacks {
-    static void connect(mosquitto *, void *self, int rc, int, const mosquitto_property *)
+    static void connect(mosquitto *, void *self, int rc, int, const mosquitto_property *props)
     {
         auto *c = static_cast<MqttClient *>(self);
         const QString why = rc == 0 ? QString() : QString::fromUtf8(mosquitto_reason_string(rc));
-        QMetaObject::invokeMethod(c, [c, rc, why] {
+        // What the broker takes unacknowledged; MQTT 5 says 65535 when it does not say.
+        uint16_t receiveMaximum = 65535;
+        mosquitto_property_read_int16(props, MQTT_PROP_RECEIVE_MAXIMUM, &receiveMaximum, false);
+        QMetaObject::invokeMethod(c, [c, rc, why, receiveMaximum] {
             if (rc != 0) {
                 c->connectedNow = false;
                 emit c->disconnected(QStringLiteral("refused: %1").arg(why));
                 return;
             }
             c->connectedNow = true;
+            c->receiveMaximum = receiveMaximum;
             ++c->connectCount;
             emit c->connected();
         }, Qt::QueuedConnection);

@@ -59,6 +59,9 @@ public:
     bool subscribe(const QString &filter);
     // Messages at QoS 1 handed to the library and not yet acknowledged by the broker.
     int inFlight() const { return int(unacknowledged.size()); }
+    // How many messages the broker takes unacknowledged in this session. Past it the
+    // library would hold messages back in an order of its own.
+    int sendQuota() const { return receiveMaximum; }
     // True once every message in flight is acknowledged, false after timeoutMs.
     bool waitAcknowledged(int timeoutMs);
     quint64 connects() const { return connectCount; }
@@ -78,6 +81,7 @@ private:
     bool connectedNow = false;
     QSet<int> unacknowledged;
     quint64 connectCount = 0;
+    int receiveMaximum = 1;
 };
 
 Q_DECLARE_METATYPE(IncomingMessage)
