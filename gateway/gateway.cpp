@@ -74,6 +74,11 @@ Gateway::Gateway(const PlantConfig &config, const GatewayOptions &o, LogSink log
         if (!stopped)
             this->log(LogLevel::Warning, QStringLiteral("broker: %1; reconnecting").arg(why));
     });
+    connect(&client, &MqttClient::connectFailed, this, [this](const QString &why) {
+        // Once per outage at the warning level: the back-off keeps trying.
+        this->log(failedAttempts++ == 0 ? LogLevel::Warning : LogLevel::Debug,
+                  QStringLiteral("broker: cannot connect (%1); retrying").arg(why));
+    });
     connect(&client, &MqttClient::acknowledged, this, &Gateway::drain);
     connect(&client, &MqttClient::messageArrived, this, &Gateway::handleMessage);
     statusTimer.setInterval(plant.mqtt.statusIntervalMs);
@@ -255,6 +260,7 @@ void Gateway::drain()
 
 void Gateway::connected()
 {
+    failedAttempts = 0;
     log(LogLevel::Info, QStringLiteral("broker: connected"));
     client.subscribe(setFilter(plant.mqtt.prefix));
     publishAll();

@@ -89,6 +89,7 @@ private:
     QTimer statusTimer;
     QTimer intervalTimer;
     quint64 publishedCount = 0;
+    int failedAttempts = 0;
     bool stopped = false;
 };
 

@@ -49,7 +49,7 @@ struct MqttClient::Callbacks {
         QMetaObject::invokeMethod(c, [c, rc, why, receiveMaximum] {
             if (rc != 0) {
                 c->connectedNow = false;
-                emit c->disconnected(QStringLiteral("refused: %1").arg(why));
+                emit c->connectFailed(QStringLiteral("refused: %1").arg(why));
                 return;
             }
             c->connectedNow = true;
@@ -69,6 +69,8 @@ struct MqttClient::Callbacks {
             c->unacknowledged.clear();   // the session ends: their acknowledgements may never come
             if (was)
                 emit c->disconnected(why);
+            else
+                emit c->connectFailed(why);
         }, Qt::QueuedConnection);
     }
 

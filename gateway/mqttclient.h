@@ -69,6 +69,7 @@ public:
 signals:
     void connected();
     void disconnected(const QString &reason);
+    void connectFailed(const QString &reason);   // an attempt that did not open a session
     void acknowledged();                // a message in flight reached the broker
     void messageArrived(const IncomingMessage &message);
 

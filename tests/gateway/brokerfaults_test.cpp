@@ -73,11 +73,11 @@ TEST(BrokerFaults, ABrokerStoppedAndStartedGetsEverythingAgainWhileTheLineKeepsI
 bool makeCertificates(const QString &dir, QString *error)
 {
     const std::vector<std::vector<const char *>> steps = {
-        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=test CA", "-keyout", "ca.key", "-out", "ca.pem"},
-        {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", "broker.key", "-out", "broker.csr"},
+        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=test CA", "-keyout", "ca.key", "-out", "ca.pem"},
+        {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", "broker.key", "-out", "broker.csr"},
         {"x509", "-req", "-in", "broker.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-days", "2",
          "-extfile", "san.cnf", "-out", "broker.pem"},
-        {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=gateway", "-keyout", "client.key", "-out", "client.csr"},
+        {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj", "/CN=gateway", "-keyout", "client.key", "-out", "client.csr"},
         {"x509", "-req", "-in", "client.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-days", "2",
          "-out", "client.pem"},
     };
@@ -127,7 +127,7 @@ TEST(BrokerFaults, TlsWithACaAndAClientCertificate)
     config.replace("gateway-under-test", "gateway-without-certificate");
     ASSERT_TRUE(bench.startGateway(parsedConfig(config), &error)) << error.toStdString();
     const int mark = bench.subscriber->mark();
-    waitUntil([&] { return bench.logLines.join(QLatin1Char('\n')).contains(QLatin1String("reconnecting")); }, 5000);
+    waitUntil([&] { return bench.logLines.join(QLatin1Char('\n')).contains(QLatin1String("cannot connect")); }, gatewayWaitMs);
     EXPECT_FALSE(bench.gateway->brokerFigures().connected);
     EXPECT_EQ(bench.gateway->brokerFigures().connects, 0u);
     const QVector<Received> after = bench.subscriber->received().mid(mark);
