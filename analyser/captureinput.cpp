@@ -1,8 +1,13 @@
 #include "captureinput.h"
 
+#include "capturefile.h"
+
+#include "linedecoder.h"
+
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 
+#include <algorithm>
 #include <cctype>
 
 using FrameDecode::Stream;
@@ -97,6 +102,57 @@ bool hasTraceLine(const QByteArray &content)
     return false;
 }
 
+// Raw bytes from which not one sound frame decodes are not a line's.
+bool holdsAFrame(const QByteArray &content)
+{
+    FrameDecode::LineDecoder decoder;
+    QVector<FrameDecode::DecodedFrame> frames = decoder.feed(Stream::Both, content, 0);
+    frames += decoder.flush(Stream::Both);
+    return std::any_of(frames.cbegin(), frames.cend(), [](const FrameDecode::DecodedFrame &f) {
+        return f.kind != FrameDecode::FrameKind::Garbage && f.problems == 0;
+    });
+}
+
+Stream senderStream(quint8 sender)
+{
+    switch (sender) {
+    case Pcap::fromPanel: return Stream::Requests;
+    case Pcap::fromPlc: return Stream::Replies;
+    default: return Stream::Both;
+    }
+}
+
+void takeRecords(const QVector<CaptureRecord> &records, Capture *capture)
+{
+    capture->timed = true;
+    capture->epochUs = records.isEmpty() ? -1 : records.constFirst().timeUs;
+    for (const CaptureRecord &record : records) {
+        CaptureChunk chunk;
+        chunk.stream = senderStream(record.sender);
+        chunk.bytes = record.bytes;
+        chunk.timeUs = record.timeUs - capture->epochUs;
+        // A record is one frame as the analyser cut it; frames that came in one burst (a reply
+        // behind a stray byte) are cut again by the decoder, so the silence between records
+        // ends a burst, as on the line (FrameAnalysis::idle).
+        chunk.burst = false;
+        capture->chunks.append(chunk);
+    }
+}
+
+// Reads a capture file; *why says what libpcap found wrong when it is not Read.
+CaptureRead readPcap(const QByteArray &content, Capture *capture, QString *why)
+{
+    QVector<CaptureRecord> records;
+    const CaptureRead read = readCaptureRecords(content, &records, why);
+    if (read == CaptureRead::Read) {
+        capture->format = CaptureFormat::Pcap;
+        if (!why->isEmpty())
+            capture->warning = QStringLiteral("the capture is cut short after %1 records: %2").arg(records.size()).arg(*why);
+        takeRecords(records, capture);
+    }
+    return read;
+}
+
 } // namespace
 
 bool parseTraceLine(const QString &line, CaptureChunk *chunk)
@@ -141,7 +197,8 @@ bool parseTraceLine(const QString &line, CaptureChunk *chunk)
 bool parseCaptureFormat(const QString &text, CaptureFormat *format)
 {
     static const struct { const char *name; CaptureFormat format; } names[] = {
-        {"auto", CaptureFormat::Auto}, {"trace", CaptureFormat::Trace},
+        {"auto", CaptureFormat::Auto}, {"pcap", CaptureFormat::Pcap}, {"pcapng", CaptureFormat::Pcap},
+        {"trace", CaptureFormat::Trace},
         {"hex", CaptureFormat::Hex}, {"raw", CaptureFormat::Raw},
     };
     for (const auto &entry : names) {
@@ -155,7 +212,21 @@ bool parseCaptureFormat(const QString &text, CaptureFormat *format)
 
 bool readCapture(const QByteArray &content, CaptureFormat format, Capture *capture, QString *error)
 {
-    if (format == CaptureFormat::Auto) {
+    *capture = Capture();
+    if (format == CaptureFormat::Pcap || format == CaptureFormat::Auto) {
+        QString why;
+        const CaptureRead read = readPcap(content, capture, &why);
+        if (read == CaptureRead::Read)
+            return true;
+        if (read == CaptureRead::Bad || format == CaptureFormat::Pcap) {
+            *error = read == CaptureRead::Bad ? why : QStringLiteral("not a capture file (pcap or pcapng): %1").arg(why);
+            return false;
+        }
+        if (looksBinary(content) && !holdsAFrame(content)) {
+            *error = QStringLiteral("neither a capture file (pcap, pcapng: %1) nor a trace, hex text or the raw bytes "
+                                    "of a line (no frame in it)").arg(why);
+            return false;
+        }
         if (looksBinary(content))
             format = CaptureFormat::Raw;
         else if (hasTraceLine(content))
@@ -164,10 +235,13 @@ bool readCapture(const QByteArray &content, CaptureFormat format, Capture *captu
             format = CaptureFormat::Hex;
     }
     capture->format = format;
-    capture->chunks.clear();
     capture->timed = format == CaptureFormat::Trace;
     switch (format) {
     case CaptureFormat::Trace:
+        if (!hasTraceLine(content)) {
+            *error = QStringLiteral("no trace line in it (a time, '>' or '<', the frame's hex bytes)");
+            return false;
+        }
         return readTrace(content, capture);
     case CaptureFormat::Hex: {
         CaptureChunk chunk;

@@ -58,23 +58,34 @@ void FrameAnalysis::idle(qint64 nowUs, qint64 gapUs)
     }
 }
 
-void FrameAnalysis::finish()
+bool FrameAnalysis::finish()
 {
     for (Stream stream : allStreams)
         flush(stream);
     for (const WatchedFrame &w : timeline.finish())
         show(w);
-    capture.close();
+    if (!capture.close())
+        reportCaptureError();
     if (!output.figures)
-        return;
+        return !captureFailed;
     if (output.json) {
         const QJsonObject figures{{QStringLiteral("figures"), totals.json(output.timed ? output.charUs : 0)}};
         printLine(output.out, QJsonDocument(figures).toJson(QJsonDocument::Compact));
-        return;
+        return !captureFailed;
     }
     printLine(output.out, QByteArray());
     for (const QString &line : totals.lines(output.timed ? output.charUs : 0))
         printLine(output.out, line.toLocal8Bit());
+    return !captureFailed;
+}
+
+void FrameAnalysis::reportCaptureError()
+{
+    if (captureFailed)
+        return;
+    captureFailed = true;
+    std::fprintf(stderr, "snpx %s: %s\n", output.command.toLocal8Bit().constData(), capture.error().toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 void FrameAnalysis::show(const QVector<DecodedFrame> &frames)
@@ -91,7 +102,8 @@ void FrameAnalysis::show(const WatchedFrame &frame)
     if (!output.timed)
         w.gapUs = w.turnaroundUs = -1;   // no times to tell them
     totals.add(w);
-    capture.write(w);
+    if (!capture.write(w))
+        reportCaptureError();
     if (output.json)
         printLine(output.out, QJsonDocument(frameJson(w)).toJson(QJsonDocument::Compact));
     else

@@ -11,7 +11,7 @@
 
 #include "framefigures.h"
 #include "frametimeline.h"
-#include "pcapwriter.h"
+#include "capturefile.h"
 
 #include "linedecoder.h"
 
@@ -23,6 +23,7 @@ struct AnalysisOutput {
     bool figures = true;
     double charUs = 0;         // one character's time on the line, for the utilisation
     bool timed = true;         // the bytes came with the times they were seen
+    QString command;           // names the command in the one line of a write error
 };
 
 class FrameAnalysis {
@@ -37,20 +38,23 @@ public:
     void flush(FrameDecode::Stream stream);
     // Flushes every stream whose last byte came at least gapUs before nowUs.
     void idle(qint64 nowUs, qint64 gapUs);
-    // Flushes everything, shows what went unanswered and prints the figures.
-    void finish();
+    // Flushes everything, shows what went unanswered and prints the figures. False when the
+    // capture file could not be written whole (reported on stderr when it happened).
+    bool finish();
 
     const FrameFigures &figures() const { return totals; }
 
 private:
     void show(const QVector<FrameDecode::DecodedFrame> &frames);
     void show(const WatchedFrame &frame);
+    void reportCaptureError();   // once
 
     AnalysisOutput output;
     FrameDecode::LineDecoder decoder;
     FrameTimeline timeline;
     FrameFigures totals;
-    PcapWriter capture;
+    CaptureWriter capture;
+    bool captureFailed = false;
     struct Pending { bool bytes = false; qint64 lastUs = 0; };
     Pending pending[3];   // by Stream
 };

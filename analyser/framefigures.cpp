@@ -14,7 +14,9 @@ void FrameFigures::add(const WatchedFrame &watched)
     const FrameDecode::DecodedFrame &f = watched.frame;
     ++frameCount;
     ++byKind[FrameDecode::kindName(f.kind)];
-    if (f.has(FrameDecode::BadCheck))
+    // One rule with the driver (whose result 11 is either) and the dissector: a frame whose
+    // start byte or check is wrong.
+    if (f.has(FrameDecode::BadCheck) || f.has(FrameDecode::BadStart))
         ++badCheckCount;
     if (f.has(FrameDecode::WrongLength))
         ++wrongLengthCount;

@@ -15,7 +15,7 @@ public:
     void add(const WatchedFrame &frame);
 
     int frames() const { return frameCount; }
-    int badChecks() const { return badCheckCount; }
+    int badChecks() const { return badCheckCount; }   // a bad start byte or a bad check
     int wrongLengths() const { return wrongLengthCount; }
     int unanswered() const { return noReplyCount; }
     // Nearest-rank percentile of the turnarounds, in microseconds; -1 when none was seen.

@@ -60,6 +60,7 @@ public:
         watermarkUs = timeUs;
     }
     // Shows what is left and the figures; returns the bytes the view had to drop.
+    // captureWritten() tells afterwards whether the capture file took every frame.
     qint64 finish()
     {
         {
@@ -71,6 +72,7 @@ public:
             worker.join();
         return droppedBytes;
     }
+    bool captureWritten() const { return written; }
 
 private:
     struct Chunk { Stream stream; QByteArray bytes; qint64 timeUs; };
@@ -92,7 +94,7 @@ private:
             for (const Chunk &c : batch)
                 analysis->feed(c.stream, c.bytes, c.timeUs);
             if (finished) {
-                analysis->finish();
+                written = analysis->finish();
                 return;
             }
             analysis->idle(watermark, silence);
@@ -108,6 +110,7 @@ private:
     qint64 droppedBytes = 0;
     qint64 watermarkUs = 0;
     bool done = false;
+    bool written = true;       // worker thread until joined
     std::thread worker;
 };
 
@@ -172,5 +175,6 @@ int watchLines(const WatchPlan &plan, FrameAnalysis *analysis, const QString &co
     const qint64 dropped = feed.finish();
     if (dropped > 0)
         report(command, QStringLiteral("the output fell behind: %1 bytes of the line were passed on but not shown").arg(dropped));
-    return status;
+    // The write error itself was reported when it happened.
+    return feed.captureWritten() ? status : 1;
 }

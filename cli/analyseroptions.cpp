@@ -38,10 +38,12 @@ bool readAnalysisOptions(const QCommandLineParser &parser, AnalysisRequest *requ
         || readNumber(parser, QStringLiteral("seconds"), 1, maxSeconds, &request->seconds, error);
 }
 
-bool startAnalysis(const AnalysisRequest &request, qint64 epochUs, std::unique_ptr<FrameAnalysis> *analysis,
-                   QString *error)
+bool startAnalysis(const AnalysisRequest &request, const QString &command, qint64 epochUs,
+                   std::unique_ptr<FrameAnalysis> *analysis, QString *error)
 {
-    auto made = std::make_unique<FrameAnalysis>(request.output);
+    AnalysisOutput output = request.output;
+    output.command = command;
+    auto made = std::make_unique<FrameAnalysis>(output);
     if (!request.pcapPath.isEmpty() && !made->openCapture(request.pcapPath, epochUs, error))
         return false;
     *analysis = std::move(made);

@@ -22,8 +22,9 @@ void addAnalysisOptions(QCommandLineParser *parser);
 void addWatchOptions(QCommandLineParser *parser);
 bool readAnalysisOptions(const QCommandLineParser &parser, AnalysisRequest *request, QString *error);
 
-// Sets up the analysis the request asks for; false with *error when the capture cannot be written.
-bool startAnalysis(const AnalysisRequest &request, qint64 epochUs, std::unique_ptr<FrameAnalysis> *analysis,
-                   QString *error);
+// Sets up the analysis the request asks for `command`; false with *error when the capture
+// cannot be written.
+bool startAnalysis(const AnalysisRequest &request, const QString &command, qint64 epochUs,
+                   std::unique_ptr<FrameAnalysis> *analysis, QString *error);
 
 #endif

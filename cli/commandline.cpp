@@ -38,6 +38,13 @@ void addRetryOptions(QCommandLineParser *parser)
                        QStringLiteral("Reply timeout in ms (default: the request's and reply's time on the line "
                                       "at --baud, plus 500)."),
                        QStringLiteral("ms")});
+    parser->addOption({QStringLiteral("late-reply-window"),
+                       QStringLiteral("Quiet the line must keep, after an exchange without a good reply and at the "
+                                      "start, before the next request goes out (default: the reply timeout)."),
+                       QStringLiteral("ms")});
+    parser->addOption({QStringLiteral("unpaced"),
+                       QStringLiteral("The line delivers bytes at once, not at --baud (an unpaced simulator): "
+                                      "replies are not checked against the request's time on the wire.")});
 }
 
 void addVersionOption(QCommandLineParser *parser)
@@ -66,8 +73,10 @@ bool readLinkOptions(const QCommandLineParser &parser, SessionOptions *options, 
 
 bool readRetryOptions(const QCommandLineParser &parser, SessionOptions *options, QString *error)
 {
+    options->line.unpaced = options->line.unpaced || parser.isSet(QStringLiteral("unpaced"));
     return readInt(parser, QStringLiteral("retries"), 0, 1000, &options->retryLimit, error)
-        && readInt(parser, QStringLiteral("timeout"), 1, 600000, &options->replyTimeoutMs, error);
+        && readInt(parser, QStringLiteral("timeout"), 1, 600000, &options->replyTimeoutMs, error)
+        && readInt(parser, QStringLiteral("late-reply-window"), 1, 600000, &options->lateReplyWindowMs, error);
 }
 
 bool readReadOptions(const QCommandLineParser &parser, QVector<AreaRange> *reads, QString *error)

@@ -24,7 +24,7 @@ int runCommand(const QStringList &arguments, const QString &command, void (*addO
 
 void addLineOptions(QCommandLineParser *parser);   // --baud --parity --data-bits --stop-bits
 void addLinkOptions(QCommandLineParser *parser);   // --block-size --sum-framing --library
-void addRetryOptions(QCommandLineParser *parser);  // --retries --timeout (what a live link uses)
+void addRetryOptions(QCommandLineParser *parser);  // --retries --timeout --late-reply-window --unpaced (what a live link uses)
 void addVersionOption(QCommandLineParser *parser); // --version
 void addReadOptions(QCommandLineParser *parser);   // --read
 

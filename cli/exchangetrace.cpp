@@ -1,6 +1,7 @@
 #include "exchangetrace.h"
 
 #include "framebytes.h"
+#include "streamflush.h"
 
 #include <QtCore/QFile>
 
@@ -32,6 +33,15 @@ QString resultMeaning(int code)
     if (isGiveUpResult(code))
         return QStringLiteral(": given up");
     return QString();
+}
+
+// "late reply discarded" with the bytes it kept and why they were stale.
+QString staleLine(double ms, const QByteArray &kept, qint64 count, const QString &why)
+{
+    QString note = QStringLiteral("%1 bytes %2").arg(count).arg(why);
+    if (count > kept.size())
+        note += QStringLiteral(", the first %1 shown").arg(kept.size());
+    return traceLine(ms, '<', QStringLiteral("late reply discarded"), kept, note);
 }
 
 } // namespace
@@ -66,7 +76,14 @@ bool ExchangeTrace::open(const QString &path, QString *error)
     }
     out = file;
     ownsFile = true;
+    this->path = path;
     return true;
+}
+
+QString ExchangeTrace::writeError() const
+{
+    QMutexLocker lock(&mutex);
+    return failure;
 }
 
 QStringList ExchangeTrace::lines(const ExchangeRecord &record)
@@ -87,14 +104,31 @@ QStringList ExchangeTrace::lines(const ExchangeRecord &record)
     } else {
         context.request = DecodedFrame();   // nothing answered it
     }
-    return {traceLine(record.sendStartMs, '>', sendLabel, record.sent, sendNote),
-            traceLine(record.replyEndMs, '<', replyLabel, record.received, outcomeNote(record))};
+    QStringList out;
+    if (record.discarded > 0) {
+        QString why = record.quietWaitMs >= 0
+            ? QStringLiteral("before the request, in a quiet wait of %1 ms").arg(record.quietWaitMs, 0, 'f', 1)
+            : QStringLiteral("before the request");
+        if (record.babbling)
+            why += QStringLiteral(" that ended with the line still babbling");
+        out << staleLine(record.sendStartMs, record.discardedBytes, record.discarded, why);
+    }
+    out << traceLine(record.sendStartMs, '>', sendLabel, record.sent, sendNote)
+        << traceLine(record.replyEndMs, '<', replyLabel, record.received, outcomeNote(record));
+    if (!record.early.isEmpty())
+        out << staleLine(record.replyEndMs, record.early, record.early.size(),
+                         QStringLiteral("that began before the request had left the wire"));
+    return out;
 }
 
 void ExchangeTrace::print(const ExchangeRecord &record)
 {
     QMutexLocker lock(&mutex);
+    if (!failure.isEmpty())
+        return;
     const QString text = lines(record).join(QLatin1Char('\n'));
     std::fprintf(out, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(out);
+    const QString why = flushFailure(out);
+    if (!why.isEmpty())
+        failure = QStringLiteral("cannot write the trace%1: %2").arg(path.isEmpty() ? QString() : QStringLiteral(" '%1'").arg(path), why);
 }

@@ -27,16 +27,21 @@ public:
     // the file does not open.
     bool open(const QString &path, QString *error);
 
-    // The two lines of an exchange. Frames are decoded in the order they went out, so that
+    // The two lines of an exchange, with a "late reply discarded" line before them for stale
+    // bytes thrown away before the request, and after them for a reply that began too early. Frames are decoded in the order they went out, so that
     // the text message of a multi-word write is known for the write it belongs to.
     QStringList lines(const ExchangeRecord &record);
-    // Writes them whole, from any thread.
+    // Writes them whole, from any thread; once a write has failed (a full disk), nothing more.
     void print(const ExchangeRecord &record);
+    // Why the trace could not be written; empty while it could. Any thread.
+    QString writeError() const;
 
 private:
     FrameDecode::DecodeContext context;
-    QMutex mutex;
+    mutable QMutex mutex;
     std::FILE *out = stderr;
+    QString path;              // empty: stderr
+    QString failure;
     bool ownsFile = false;
 };
 

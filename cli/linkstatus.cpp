@@ -12,6 +12,8 @@ QString shortOutcome(ExchangeOutcome outcome)
 
 QString linkStatus(SessionState state, const SessionStats &s)
 {
+    if (state == SessionState::Reconnecting)
+        return QStringLiteral("reconnecting (%1 attempts so far): %2").arg(s.reopenAttempts).arg(s.downReason);
     // Once the run is over, say what the link was doing when it ended.
     const bool over = state == SessionState::Stopping || state == SessionState::Stopped;
     QString text = over && s.streak > 0 ? stateName(s.lastAttach ? SessionState::Attaching : SessionState::Polling)

@@ -27,7 +27,8 @@ const char usage[] =
     "  decode decode a captured line: poll trace, hex text or raw bytes\n"
     "  gateway publish a plant's links to an MQTT broker and take writes from it\n"
     "\n"
-    "'snpx <command> --help' describes the options of a command; --version shows the version.\n";
+    "'snpx <command> --help' (or 'snpx help <command>') describes the options of a command;\n"
+    "--version shows the version.\n";
 
 } // namespace
 
@@ -42,6 +43,9 @@ int main(int argc, char *argv[])
         std::fputs(usage, stderr);
         return 2;
     }
+    // "help COMMAND" is "COMMAND --help".
+    if (arguments.size() == 2 && arguments.constFirst() == QLatin1String("help"))
+        arguments = QStringList{arguments.at(1), QStringLiteral("--help")};
     const QString name = arguments.constFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         std::fputs(usage, stdout);

@@ -2,6 +2,8 @@
 
 #include "hostport.h"
 
+#include "commandinput.h"
+
 #include <cstdio>
 
 namespace {
@@ -95,4 +97,11 @@ int reportLineFailure(const QString &command, const QString &message)
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
     return exitLineFailed;
+}
+
+int reportOpenFailure(const QString &command, const LineOptions &line, const QString &message)
+{
+    if (line.kind == LineOptions::Kind::SerialPort)
+        return reportBadInput(command, message);
+    return reportLineFailure(command, message);
 }

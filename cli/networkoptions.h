@@ -22,5 +22,8 @@ bool parseLineName(const QString &text, LineOptions *line, QString *error);
 extern const char lineNameForms[];
 // "snpx COMMAND: message" on stderr; returns exitLineFailed.
 int reportLineFailure(const QString &command, const QString &message);
+// A line that did not open, the same in every command: a device server that refuses or is not
+// there is a failed line (exitLineFailed); a serial device that does not open is bad input.
+int reportOpenFailure(const QString &command, const LineOptions &line, const QString &message);
 
 #endif

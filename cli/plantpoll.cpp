@@ -103,7 +103,10 @@ public:
             polled->link = std::make_unique<snpx::Link>();
             snpx::Link &link = *polled->link;
             link.setDriverPath(request.library);
-            link.setLine(lineConfig(config.line));
+            snpx::LineConfig line = lineConfig(config.line);
+            line.unpaced = request.unpaced;
+            link.setLine(line);
+            link.setReconnect(request.reconnect);
             link.setStation(config.station);
             link.setFraming(config.sumFraming ? snpx::Framing::ByteSum : snpx::Framing::Standard);
             link.setBlockSize(config.blockSize);

@@ -63,8 +63,9 @@ void addPlantPollOptions(QCommandLineParser *parser)
         "Polls every link of a plant's config file (TOML; see docs/host.md) at once, each on its own line\n"
         "and with its own copy of the driver, and shows each link's state and values by name.\n"
         "Exit status: 0 when every link had good replies and delivered every write; 1 when a link\n"
-        "never had a good reply or lost a write (which one is said); 2 for bad input, a bad config\n"
-        "(every mistake in it, each with its line and column) or a line that does not open."));
+        "never had a good reply or lost a write (which one is said; a link whose line does not open\n"
+        "is one); 2 for bad input or a bad config (every mistake in it, each with its line and\n"
+        "column), and then no line is opened."));
     parser->addHelpOption();
     addVersionOption(parser);
     parser->addPositionalArgument(QStringLiteral("CONFIG"), QStringLiteral("The plant's config file (or --config FILE)."));
@@ -83,6 +84,12 @@ void addPlantPollOptions(QCommandLineParser *parser)
                        QStringLiteral("One line per changed value into this file: time, link, name, value, unit."),
                        QStringLiteral("file")});
     parser->addOption({QStringLiteral("log-format"), QStringLiteral("csv (the default) or json."), QStringLiteral("format")});
+    parser->addOption({QStringLiteral("reconnect"),
+                       QStringLiteral("A link whose line fails while polling opens it again, with a growing pause, "
+                                      "instead of failing.")});
+    parser->addOption({QStringLiteral("unpaced"),
+                       QStringLiteral("The lines deliver bytes at once, not at their baud rate (simulators run with "
+                                      "--no-pacing).")});
     parser->addOption({QStringLiteral("library"), QStringLiteral("Driver library to copy for every link (default: beside snpx)."),
                        QStringLiteral("path")});
 }
@@ -109,6 +116,8 @@ bool readPlantRequest(const QCommandLineParser &parser, PlantRequest *request, Q
         return false;
     }
     request->library = libraryPath(parser);
+    request->reconnect = parser.isSet(QStringLiteral("reconnect"));
+    request->unpaced = parser.isSet(QStringLiteral("unpaced"));
     return readWrites(parser, request, errors);
 }
 

@@ -27,6 +27,8 @@ struct PlantRequest {
     QString logPath;
     LogFormat logFormat = LogFormat::Csv;
     QString library;
+    bool reconnect = false;   // a line that fails while polling is opened again
+    bool unpaced = false;     // the lines deliver bytes at once (unpaced simulators)
 };
 
 // True when `arguments` (from "poll" on) ask for a plant: a first argument that is

@@ -5,6 +5,7 @@
 #include "embeddedsim.h"
 #include "exchangetrace.h"
 #include "hostsession.h"
+#include "linediscipline.h"
 #include "linkstatus.h"
 #include "networkoptions.h"
 #include "plantpoll.h"
@@ -55,10 +56,12 @@ bool startSimulator(PollRequest *request, std::unique_ptr<EmbeddedSimulator> *si
 {
     if (!request->simulate)
         return true;
-    // Replies at the line's pace make the cycle figures meaningful; a
-    // delayed reply comes well after the host has given up waiting.
-    *sim = std::make_unique<EmbeddedSimulator>(request->sim, request->session.line.settings,
-                                               2 * longestReplyTimeoutMs(request->session) + 100);
+    // Replies at the line's pace make the cycle figures meaningful. A delayed
+    // reply comes after the host has given up waiting, within the late-reply
+    // window that follows: the late PLC the host's discipline is built for.
+    const int timeoutMs = shortestReplyTimeoutMs(request->session);
+    const int delayMs = timeoutMs + lateReplyWindowMs(request->session, timeoutMs) / 2;
+    *sim = std::make_unique<EmbeddedSimulator>(request->sim, request->session.line.settings, delayMs);
     (*sim)->setPaced(request->simPaced);
     if ((*sim)->start(&request->session.line.device, error))
         return true;
@@ -89,8 +92,8 @@ bool prepareSession(HostSession *session, const PollRequest &request, QString *e
 // The screen side of a run: the status line, then a table (or JSON line, or log row) per cycle.
 class PollScreen {
 public:
-    PollScreen(const PollRequest &r, const HostSession &s)
-        : request(r), session(s),
+    PollScreen(const PollRequest &r, const HostSession &s, const ExchangeTrace &t)
+        : request(r), session(s), trace(t),
           // A trace on the same terminal would be wiped: print each cycle below it instead.
           table(isatty(STDOUT_FILENO) == 1
                 && !(r.session.trace && r.session.traceFile.isEmpty() && isatty(STDERR_FILENO) == 1)),
@@ -100,7 +103,14 @@ public:
 
     bool openLog(QString *error)
     {
-        return request.logPath.isEmpty() || log.open(request.logPath, request.logFormat, error);
+        return request.logPath.isEmpty() || log.open(request.logPath, request.logFormat, request.logAppend, error);
+    }
+
+    // Why the log or the trace could not be written (a full disk); empty while they could.
+    QString writeError() const
+    {
+        const QString traceError = trace.writeError();
+        return traceError.isEmpty() ? log.writeError() : traceError;
     }
 
     // Until the session stops, a signal comes or --seconds pass; returns why the run ends.
@@ -109,7 +119,8 @@ public:
         QElapsedTimer clock;
         clock.start();
         for (;;) {
-            if (interrupted)
+            // A run whose record cannot be kept ends: it would go on losing it.
+            if (interrupted || !writeError().isEmpty())
                 return StopCause::Signal;
             if (request.seconds > 0 && clock.elapsed() >= request.seconds * 1000)
                 return StopCause::TimeLimit;
@@ -133,6 +144,8 @@ public:
 private:
     void update(quint64 cycles)
     {
+        const SessionStats s = session.stats();
+        noteOutage(s);
         if (cycles > shown && !request.reads.isEmpty()) {
             status.clear();
             showCycle(cycles);
@@ -141,7 +154,23 @@ private:
         }
     }
 
-    void showCycle(quint64 cycle)
+    // --reconnect: a line of its own when the line goes down and when it is
+    // back; while it is down, the last values once more, marked stale.
+    void noteOutage(const SessionStats &s)
+    {
+        if (s.outages > outagesShown) {
+            outagesShown = s.outages;
+            status.finish(QStringLiteral("line down: %1; reconnecting").arg(s.downReason));
+            if (shown > 0)
+                showCycle(shown, true);
+        }
+        if (!s.lineDown && s.outageMsTotal > outageMsSeen) {
+            status.finish(QStringLiteral("line up again after %1 s").arg((s.outageMsTotal - outageMsSeen) / 1000.0, 0, 'f', 2));
+            outageMsSeen = s.outageMsTotal;
+        }
+    }
+
+    void showCycle(quint64 cycle, bool stale = false)
     {
         shown = cycle;
         QVector<QVector<quint16>> values;
@@ -149,27 +178,34 @@ private:
             values.append(session.readValues(r));
         const SessionStats s = session.stats();
         const QString time = request.json || log.isOpen() ? wallClock() : QString();
-        log.write(cycle, s.lastCycleMs, time, request.reads, values, request.display);
+        const std::optional<bool> staleMark = request.session.reconnect ? std::optional<bool>(stale) : std::nullopt;
+        log.write(cycle, s.lastCycleMs, time, request.reads, values, request.display, staleMark);
         if (request.json) {
-            const QByteArray line = formatValueJson(cycle, s.lastCycleMs, request.reads, values, time);
+            const QByteArray line = formatValueJson(cycle, s.lastCycleMs, request.reads, values, time, staleMark);
             std::fprintf(stdout, "%s\n", line.constData());
             std::fflush(stdout);
             return;
         }
         QStringList lines;
-        lines << QStringLiteral("cycle %1   %2 ms (line %3 ms)   retries %4   give-ups %5")
-                     .arg(cycle).arg(s.lastCycleMs, 0, 'f', 1).arg(s.lastCycleLineMs, 0, 'f', 1)
-                     .arg(s.retries).arg(s.giveUps());
+        if (stale)
+            lines << QStringLiteral("cycle %1   STALE: the line is down, reconnecting").arg(cycle);
+        else
+            lines << QStringLiteral("cycle %1   %2 ms (line %3 ms)   retries %4   give-ups %5")
+                         .arg(cycle).arg(s.lastCycleMs, 0, 'f', 1).arg(s.lastCycleLineMs, 0, 'f', 1)
+                         .arg(s.retries).arg(s.giveUps());
         lines << formatValueTable(request.reads, values, request.display);
         table.show(lines);
     }
 
     const PollRequest &request;
     const HostSession &session;
+    const ExchangeTrace &trace;
     TablePrinter table;
     StatusLine status;
     ValueLog log;
     quint64 shown = 0;
+    quint64 outagesShown = 0;
+    double outageMsSeen = 0;   // the outages whose end was shown
 };
 
 void printLines(std::FILE *out, const QStringList &lines)
@@ -180,13 +216,13 @@ void printLines(std::FILE *out, const QStringList &lines)
 }
 
 // The writes' outcomes, the figures, then the exit status.
-int finish(const PollRequest &request, const HostSession &session)
+int finish(const PollRequest &request, const HostSession &session, const QString &writeError)
 {
     const WriteLedger writes = session.writes();
     printLines(stderr, writes.report());
     const SessionStats stats = session.stats();
     printLines(request.json ? stderr : stdout, formatFigures(stats, request.session.line.settings));
-    QString why = session.fatalError();
+    QString why = writeError.isEmpty() ? session.fatalError() : writeError;
     if (why.isEmpty() && stats.goodReplies == 0)
         why = QStringLiteral("no good reply came from the PLC");
     else if (why.isEmpty() && !writes.allDelivered())
@@ -217,23 +253,20 @@ int pollLine(const QCommandLineParser &parser)
     HostSession session(library.api(), request.session);
     if (!prepareSession(&session, request, &error))
         return reportBadInput(command, error);
-    PollScreen screen(request, session);
+    PollScreen screen(request, session, trace);
     if (!screen.openLog(&error))
         return reportBadInput(command, error);
     if (request.session.trace)
         session.setExchangeObserver([&trace](const ExchangeRecord &record) { trace.print(record); });
     installSignalHandlers();
-    if (!session.start(&error)) {
-        if (request.session.line.kind != LineOptions::Kind::SerialPort)
-            return reportLineFailure(command, error);
-        return reportBadInput(command, error);
-    }
+    if (!session.start(&error))
+        return reportOpenFailure(command, request.session.line, error);
     // The session stops by itself after --cycles; a signal or --seconds stops it sooner.
     session.stop(screen.run());
     if (sim)
         sim->stop();
     screen.finish();
-    return finish(request, session);
+    return finish(request, session, screen.writeError());
 }
 
 } // namespace

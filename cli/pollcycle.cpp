@@ -1,8 +1,13 @@
 #include "pollcycle.h"
 
+#include "streamflush.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
 
 QString wallClock() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 
@@ -68,35 +73,49 @@ ValueLog::~ValueLog()
         std::fclose(file);
 }
 
-bool ValueLog::open(const QString &path, LogFormat format, QString *error)
+bool ValueLog::open(const QString &name, LogFormat format, bool append, QString *error)
 {
-    file = std::fopen(QFile::encodeName(path).constData(), "w");
+    file = std::fopen(QFile::encodeName(name).constData(), append ? "a" : "w");
     if (!file) {
-        *error = QStringLiteral("--log '%1': cannot write it").arg(path);
+        *error = QStringLiteral("--log '%1': cannot write it: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
+    path = name;
     kind = format;
+    // A header in the middle of a file would read as a row.
+    headerDone = append && std::ftell(file) > 0;
     return true;
 }
 
-void ValueLog::write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,
-                     const QVector<QVector<quint16>> &values, const DisplayFormat &display)
+bool ValueLog::flushed()
 {
-    if (!file)
-        return;
+    const QString why = flushFailure(file);
+    if (!why.isEmpty())
+        failure = QStringLiteral("cannot write the log '%1': %2").arg(path, why);
+    return why.isEmpty();
+}
+
+bool ValueLog::write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,
+                     const QVector<QVector<quint16>> &values, const DisplayFormat &display, std::optional<bool> stale)
+{
+    if (!file || !failure.isEmpty())
+        return failure.isEmpty();
     if (kind == LogFormat::Json) {
-        std::fprintf(file, "%s\n", formatValueJson(cycle, cycleMs, ranges, values, time).constData());
-        std::fflush(file);
-        return;
+        std::fprintf(file, "%s\n", formatValueJson(cycle, cycleMs, ranges, values, time, stale).constData());
+        return flushed();
     }
     if (!headerDone) {
         QStringList header{QStringLiteral("time"), QStringLiteral("cycle")};
+        if (stale)
+            header << QStringLiteral("stale");
         for (const AreaRange &r : ranges)
             header << valueNames(r, display);
         std::fprintf(file, "%s\n", header.join(QLatin1Char(',')).toLocal8Bit().constData());
         headerDone = true;
     }
     QStringList row{time, QString::number(cycle)};
+    if (stale)
+        row << QString::number(*stale ? 1 : 0);
     // One column per value: the table's "both" form would put two in one.
     DisplayFormat plain = display;
     if (plain.display == ValueDisplay::Both)
@@ -104,5 +123,5 @@ void ValueLog::write(quint64 cycle, double cycleMs, const QString &time, const Q
     for (int r = 0; r < ranges.size(); ++r)
         row << valueTexts(ranges.at(r), r < values.size() ? values.at(r) : QVector<quint16>(), plain);
     std::fprintf(file, "%s\n", row.join(QLatin1Char(',')).toLocal8Bit().constData());
-    std::fflush(file);
+    return flushed();
 }

@@ -51,15 +51,26 @@ public:
     ValueLog(const ValueLog &) = delete;
     ValueLog &operator=(const ValueLog &) = delete;
 
-    bool open(const QString &path, LogFormat format, QString *error);
+    // `append`: after what the file holds (the CSV header only into an empty file); else from
+    // the start.
+    bool open(const QString &path, LogFormat format, bool append, QString *error);
     bool isOpen() const { return file != nullptr; }
-    void write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,
-               const QVector<QVector<quint16>> &values, const DisplayFormat &display);
+    // One cycle, put on disk; false once writing has failed (a full disk): writeError() says
+    // why, and nothing more is written. With `stale` (--reconnect) a "stale" column after
+    // "cycle" (0 or 1), or the JSON member.
+    bool write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,
+               const QVector<QVector<quint16>> &values, const DisplayFormat &display,
+               std::optional<bool> stale = std::nullopt);
+    QString writeError() const { return failure; }
 
 private:
+    bool flushed();
+
     std::FILE *file = nullptr;
     LogFormat kind = LogFormat::Csv;
     bool headerDone = false;
+    QString path;
+    QString failure;
 };
 
 #endif

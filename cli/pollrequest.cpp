@@ -7,9 +7,12 @@
 #include "valuetable.h"
 #include "variablecsv.h"
 
+#include <QtCore/QFileInfo>
+
 namespace {
 
 constexpr int maxStation = 255;   // one byte in a byte-sum frame
+constexpr int defaultAttempts = 5;
 
 // An option whose value is one of a few names; *value is untouched when it is not given.
 template <typename T>
@@ -46,6 +49,8 @@ bool readLineChoice(const QCommandLineParser &parser, PollRequest *request, QStr
         *error = QStringLiteral("--no-pacing applies only to the simulator");
         return false;
     }
+    // Its replies then come at once: the line is not paced.
+    request->session.line.unpaced = !request->simPaced;
     return true;
 }
 
@@ -107,6 +112,12 @@ bool readLimits(const QCommandLineParser &parser, PollRequest *request, QString 
         return false;
     request->cycles = static_cast<quint64>(number);
     request->session.maxCycles = request->cycles;
+    // A run of a set length ends on a link that does not answer, as command-line masters do;
+    // a run until stopped keeps trying, as a panel does.
+    request->session.attemptLimit = request->cycles > 0 ? defaultAttempts : 0;
+    if (!readInt(parser, QStringLiteral("attempts"), 1, 1000000, &request->session.attemptLimit, error))
+        return false;
+    request->session.reconnect = parser.isSet(QStringLiteral("reconnect"));
     return readNumber(parser, QStringLiteral("seconds"), 1, 31536000, &request->seconds, error)
         && readInt(parser, QStringLiteral("station"), 0, maxStation, &request->session.defaultStation, error);
 }
@@ -121,6 +132,30 @@ bool readSimulator(const QCommandLineParser &parser, PollRequest *request, QStri
         && !parseFaultList(parser.value(QStringLiteral("faults")), &request->sim.faults, error))
         return false;
     request->sim.sumFraming = request->session.sumFraming;
+    return true;
+}
+
+// A log is a record: one already there is written over only when asked to. Devices and pipes
+// (/dev/null, a fifo) are no record to keep.
+bool readLogMode(const QCommandLineParser &parser, PollRequest *request, QString *error)
+{
+    const bool append = parser.isSet(QStringLiteral("append"));
+    const bool force = parser.isSet(QStringLiteral("force"));
+    if ((append || force) && request->logPath.isEmpty()) {
+        *error = QStringLiteral("--%1 applies to --log").arg(append ? QStringLiteral("append") : QStringLiteral("force"));
+        return false;
+    }
+    if (append && force) {
+        *error = QStringLiteral("--append and --force exclude each other");
+        return false;
+    }
+    const QFileInfo existing(request->logPath);
+    if (!request->logPath.isEmpty() && existing.isFile() && existing.size() > 0 && !append && !force) {
+        *error = QStringLiteral("--log '%1' already exists: give --append to add to it or --force to write it anew")
+                     .arg(request->logPath);
+        return false;
+    }
+    request->logAppend = append;
     return true;
 }
 
@@ -154,7 +189,7 @@ bool readOutput(const QCommandLineParser &parser, PollRequest *request, QString 
         *error = QStringLiteral("--log needs a file name");
         return false;
     }
-    return true;
+    return readLogMode(parser, request, error);
 }
 
 } // namespace
@@ -168,7 +203,8 @@ void addPollOptions(QCommandLineParser *parser)
         "'snpx poll CONFIG' (or --config FILE) polls every link of a plant's config file instead\n"
         "(see 'snpx poll CONFIG --help').\n"
         "Exit status: 0 when the run ended with the link up and every write delivered;\n"
-        "1 when the port failed, no good reply came or a write was not delivered; 2 for bad input."));
+        "1 when the port failed, no good reply came (in --attempts tries with --once or --cycles) or a write\n"
+        "was not delivered; 2 for bad input."));
     parser->addHelpOption();
     addVersionOption(parser);
     parser->addOption({QStringLiteral("port"), QStringLiteral("Serial device of the PLC line."), QStringLiteral("device")});
@@ -195,9 +231,16 @@ void addPollOptions(QCommandLineParser *parser)
                                       "(default: at SIGINT or SIGTERM)."),
                        QStringLiteral("n")});
     parser->addOption({QStringLiteral("once"), QStringLiteral("One read cycle, the writes' outcomes, then exit (--cycles 1).")});
+    parser->addOption({QStringLiteral("attempts"),
+                       QStringLiteral("End with status 1 after this many attaches (byte-sum: requests given up) without "
+                                      "a good reply (default 5 with --once or --cycles, else no limit)."),
+                       QStringLiteral("n")});
     parser->addOption({QStringLiteral("seconds"),
                        QStringLiteral("Stop after this many seconds whatever is pending (default: no limit)."),
                        QStringLiteral("n")});
+    parser->addOption({QStringLiteral("reconnect"),
+                       QStringLiteral("Reopen a line that fails while polling, with a back-off, until it works "
+                                      "again; values are marked stale meanwhile.")});
     parser->addOption({QStringLiteral("trace"),
                        QStringLiteral("Show every frame (time, direction, what it is, hex, outcome) on stderr; "
                                       "the table is then printed, not redrawn.")});
@@ -218,6 +261,8 @@ void addPollOptions(QCommandLineParser *parser)
                        QStringLiteral("file")});
     parser->addOption({QStringLiteral("log-format"), QStringLiteral("csv (the default) or json."),
                        QStringLiteral("format")});
+    parser->addOption({QStringLiteral("append"), QStringLiteral("Add to the --log file that is there (the CSV header only into an empty one).")});
+    parser->addOption({QStringLiteral("force"), QStringLiteral("Write the --log file anew though it is there.")});
     addLineOptions(parser);
     parser->addOption({QStringLiteral("faults"),
                        QStringLiteral("Simulator faults: a rate for every kind, or e.g. drop=0.1,corrupt=0.05 "

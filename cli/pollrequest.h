@@ -26,6 +26,7 @@ struct PollRequest {
     bool json = false;
     DisplayFormat display;
     QString logPath;
+    bool logAppend = false;    // --append: after what the file holds
     LogFormat logFormat = LogFormat::Csv;
     SimOptions sim;
     QString library;

@@ -34,6 +34,7 @@ const char usage[] =
     "  --port DEVICE            serve on a serial port\n"
     "  --tcp [ADDR:]PORT        serve one TCP client at a time (on 127.0.0.1 unless ADDR; PORT 0: any);\n"
     "                           the address is printed first ('tcp: ADDR:PORT')\n"
+    "  --idle-ms N              --tcp: a client silent this long makes way for a waiting one (default 10000)\n"
     "  --links N                serve N PLCs, each with its own memory (1..256, default 1): N ptys,\n"
     "                           or TCP ports PORT..PORT+N-1 (each any port with 0); one line\n"
     "                           'pty: PATH' or 'tcp: ADDR:PORT' per PLC, in order\n"
@@ -97,6 +98,7 @@ void addOptions(QCommandLineParser *parser)
     parser->addOption({QStringLiteral("sum-framing"), QString()});
     parser->addOption({QStringLiteral("faults"), QString(), QStringLiteral("list")});
     parser->addOption({QStringLiteral("delay-ms"), QString(), QStringLiteral("ms")});
+    parser->addOption({QStringLiteral("idle-ms"), QString(), QStringLiteral("ms")});
     parser->addOption({QStringLiteral("no-pacing"), QString()});
     parser->addOption({QStringLiteral("turnaround"), QString(), QStringLiteral("ms")});
     parser->addOption({QStringLiteral("seed"), QString(), QStringLiteral("n")});
@@ -165,6 +167,7 @@ bool readTimes(const QCommandLineParser &parser, SimRequest *request, QString *e
     SimPlantSetup &setup = request->setup;
     setup.paced = !parser.isSet(QStringLiteral("no-pacing"));
     if (!readInt(parser, QStringLiteral("delay-ms"), 0, hourMs, &setup.delayMs, error)
+        || !readInt(parser, QStringLiteral("idle-ms"), 1, hourMs, &setup.idleMs, error)
         || !readInt(parser, QStringLiteral("turnaround"), 0, hourMs, &setup.turnaroundMs, error)
         || !readInt(parser, QStringLiteral("ramp-interval"), 1, hourMs, &setup.rampTickMs, error))
         return false;

@@ -79,7 +79,7 @@ bool SimPlant::openOne(const SimPlc &plc, QString *error)
     presetMemory(s->plc->memory(), plc.presets);
     if (plc.serve == SimPlc::Serve::Tcp) {
         s->tcp = std::make_unique<TcpSimServer>(
-            s->plc.get(), TcpSimServer::Setup{plc.line, setup.delayMs, setup.ramps, setup.rampTickMs});
+            s->plc.get(), TcpSimServer::Setup{plc.line, setup.delayMs, setup.ramps, setup.rampTickMs, setup.idleMs});
         const QString address = plc.listen.host.isEmpty() ? QStringLiteral("127.0.0.1") : plc.listen.host;
         if (!s->tcp->listen(address, plc.listen.port, error))
             return false;

@@ -33,6 +33,7 @@ struct SimPlantSetup {
     bool paced = true;
     int turnaroundMs = 0;
     int delayMs = 2000;
+    int idleMs = 10000;     // TCP: a silent client makes way for a waiting one after this
     QVector<Ramp> ramps;
     int rampTickMs = 500;
 };

@@ -32,6 +32,7 @@ void addTapOptions(QCommandLineParser *parser)
     parser->addOption({QStringLiteral("plc"), QStringLiteral("The line to the PLC."), QStringLiteral("line")});
     addAnalysisOptions(parser);
     addWatchOptions(parser);
+    addVersionOption(parser);
 }
 
 void addSniffOptions(QCommandLineParser *parser)
@@ -43,21 +44,26 @@ void addSniffOptions(QCommandLineParser *parser)
     parser->addOption({QStringLiteral("port"), QStringLiteral("The line to listen to."), QStringLiteral("line")});
     addAnalysisOptions(parser);
     addWatchOptions(parser);
+    addVersionOption(parser);
 }
 
-// Opens the line the option names; *error says which option when it cannot.
+// Opens the line the option names; null when it cannot, with the exit status in *status
+// (reported: bad input names the option).
 std::unique_ptr<Line> openLine(const QCommandLineParser &parser, const QString &option, const LineSettings &settings,
-                               QString *error)
+                               const QString &command, int *status)
 {
     LineOptions options;
     options.settings = settings;
-    if (!parseLineName(parser.value(option), &options, error)) {
-        *error = QStringLiteral("--%1: %2").arg(option, *error);
+    QString error;
+    if (!parseLineName(parser.value(option), &options, &error)) {
+        *status = reportBadInput(command, QStringLiteral("--%1: %2").arg(option, error));
         return nullptr;
     }
     std::unique_ptr<Line> line = makeLine(options);
-    if (!line->open(error))
+    if (!line->open(&error)) {
+        *status = reportOpenFailure(command, options, error);
         return nullptr;
+    }
     return line;
 }
 
@@ -74,7 +80,7 @@ int watch(const AnalysisRequest &request, Line *panel, Line *plc, const QString 
 {
     std::unique_ptr<FrameAnalysis> analysis;
     QString error;
-    if (!startAnalysis(request, QDateTime::currentMSecsSinceEpoch() * 1000, &analysis, &error))
+    if (!startAnalysis(request, command, QDateTime::currentMSecsSinceEpoch() * 1000, &analysis, &error))
         return reportBadInput(command, error);
     WatchPlan plan;
     plan.panel = panel;
@@ -103,9 +109,10 @@ int tap(const QCommandLineParser &parser)
         return reportBadInput(tapName, QStringLiteral("give exactly one of --panel LINE and --pty"));
     if (parser.value(QStringLiteral("plc")).isEmpty())
         return reportBadInput(tapName, QStringLiteral("give the PLC's line with --plc LINE"));
-    std::unique_ptr<Line> plc = openLine(parser, QStringLiteral("plc"), request.line, &error);
+    int status = 0;
+    std::unique_ptr<Line> plc = openLine(parser, QStringLiteral("plc"), request.line, tapName, &status);
     if (!plc)
-        return reportBadInput(tapName, error);
+        return status;
     std::unique_ptr<Line> panel;
     if (pty) {
         auto ptyLine = std::make_unique<PtyLine>();
@@ -114,9 +121,9 @@ int tap(const QCommandLineParser &parser)
         announcePty(ptyLine->slavePath(), request.output.json);
         panel = std::move(ptyLine);
     } else {
-        panel = openLine(parser, QStringLiteral("panel"), request.line, &error);
+        panel = openLine(parser, QStringLiteral("panel"), request.line, tapName, &status);
         if (!panel)
-            return reportBadInput(tapName, error);
+            return status;
     }
     return watch(request, panel.get(), plc.get(), tapName);
 }
@@ -129,9 +136,10 @@ int sniff(const QCommandLineParser &parser)
         return reportBadInput(sniffName, error);
     if (parser.value(QStringLiteral("port")).isEmpty())
         return reportBadInput(sniffName, QStringLiteral("give the line to listen to with --port LINE"));
-    std::unique_ptr<Line> line = openLine(parser, QStringLiteral("port"), request.line, &error);
+    int status = 0;
+    std::unique_ptr<Line> line = openLine(parser, QStringLiteral("port"), request.line, sniffName, &status);
     if (!line)
-        return reportBadInput(sniffName, error);
+        return status;
     return watch(request, nullptr, line.get(), sniffName);
 }
 

@@ -125,7 +125,7 @@ QStringList formatValueTable(const QVector<AreaRange> &ranges, const QVector<QVe
 }
 
 QByteArray formatValueJson(quint64 cycle, double cycleMs, const QVector<AreaRange> &ranges,
-                           const QVector<QVector<quint16>> &values, const QString &time)
+                           const QVector<QVector<quint16>> &values, const QString &time, std::optional<bool> stale)
 {
     QJsonArray reads;
     for (int r = 0; r < ranges.size(); ++r) {
@@ -146,5 +146,7 @@ QByteArray formatValueJson(quint64 cycle, double cycleMs, const QVector<AreaRang
     object.insert(QStringLiteral("cycleMs"), qRound(cycleMs * 10) / 10.0);
     object.insert(QStringLiteral("reads"), reads);
     object.insert(QStringLiteral("time"), time);
+    if (stale)
+        object.insert(QStringLiteral("stale"), *stale);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }

@@ -11,6 +11,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVector>
 
+#include <optional>
+
 enum class ValueDisplay { Both, Unsigned, Signed, Hex, Int32, UInt32, Float };
 
 struct DisplayFormat {
@@ -35,7 +37,9 @@ QStringList formatValueTable(const QVector<AreaRange> &ranges, const QVector<QVe
 
 // One compact JSON object, without a line end:
 // {"cycle":n,"cycleMs":t,"reads":[...],"time":"2026-01-02T03:04:05.678Z"}; values are the raw words or bits.
+// With `stale` (a poll with --reconnect) a "stale" member too: true while the line is down.
 QByteArray formatValueJson(quint64 cycle, double cycleMs, const QVector<AreaRange> &ranges,
-                           const QVector<QVector<quint16>> &values, const QString &time);
+                           const QVector<QVector<quint16>> &values, const QString &time,
+                           std::optional<bool> stale = std::nullopt);
 
 #endif

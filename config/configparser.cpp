@@ -177,8 +177,8 @@ private:
         QString why;
         if (text.contains(QLatin1Char(':')))
             why = QStringLiteral("'%1': one element such as %R1; the length goes in count").arg(text);
-        else if (!parseAreaRange(text, &range, &why))
-            why = QStringLiteral("address %1").arg(why);
+        else if (!parseAreaRange(text, &range, &why) && why.isEmpty())   // its reason names the address
+            why = QStringLiteral("bad address '%1'").arg(text);
         if (!why.isEmpty()) {
             input.error(input.placeOf(table, QStringLiteral("address")), why);
             return false;

@@ -16,6 +16,9 @@ struct LineOptions {
     quint16 port = 0;
     LineSettings settings;    // speed and character format of a serial line
     bool exactTimeout = false; // the reply timeout was given by hand: no network margin on top
+    // Bytes come at once, not at the line's speed (an unpaced simulator, a benchmark): a reply
+    // is then not checked against the request's time on the wire, nor waited on for extra bytes.
+    bool unpaced = false;
 };
 
 #endif

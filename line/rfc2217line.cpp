@@ -1,5 +1,7 @@
 #include "rfc2217line.h"
 
+#include "inputdrain.h"
+
 #include <QtCore/QElapsedTimer>
 
 namespace {
@@ -8,6 +10,12 @@ namespace {
 // port may take a moment to reconfigure.
 constexpr int negotiationTimeoutMs = 3000;
 constexpr int sendTimeoutMs = 1000;
+// A server's greeting and answers take a few dozen bytes: past this it is
+// not setting up, it is sending without pause.
+constexpr qint64 setUpWireLimit = 16 * 1024;
+// A few answers settle the options on a connection; a server that keeps
+// asking for more loops (WILL after our DONT, DO and DONT in turn).
+constexpr int answerLimit = 64;
 
 } // namespace
 
@@ -17,16 +25,22 @@ bool Rfc2217Line::await(const std::function<bool()> &done, const QString &what, 
 {
     QElapsedTimer clock;
     clock.start();
-    QByteArray early;   // data before the line is set up is stale
     while (!done()) {
         const int left = negotiationTimeoutMs - static_cast<int>(clock.elapsed());
         if (!answers.isEmpty() && !send(std::exchange(answers, QByteArray()), sendTimeoutMs, error))
             return false;
-        if (left <= 0 || !awaitData(left, &early)) {
-            const QString lost = fatalError();
-            *error = !lost.isEmpty() ? lost
-                                     : QStringLiteral("%1 did not %2 within %3 s")
-                                           .arg(endpoint(), what).arg(negotiationTimeoutMs / 1000);
+        QByteArray early;   // data before the line is set up is stale
+        const bool came = left > 0 && awaitData(left, &early);
+        if (came && wireSeen > setUpWireLimit)
+            failForGood(babblingError(QStringLiteral("the server at %1 (setting up the line)").arg(endpoint()),
+                                      DrainResult{wireSeen, static_cast<int>(clock.elapsed()), true}));
+        const QString lost = fatalError();
+        if (!lost.isEmpty() || interrupted()) {
+            *error = !lost.isEmpty() ? lost : QStringLiteral("interrupted");
+            return false;
+        }
+        if (!came) {
+            *error = QStringLiteral("%1 did not %2 within %3 s").arg(endpoint(), what).arg(negotiationTimeoutMs / 1000);
             return false;
         }
     }
@@ -76,7 +90,16 @@ bool Rfc2217Line::setLine(QString *error)
     return true;
 }
 
-bool Rfc2217Line::negotiate(QString *error) { return takeComPort(error) && setLine(error); }
+bool Rfc2217Line::negotiate(QString *error)
+{
+    // A new connection: the options and the counts start afresh.
+    reader = Telnet::Reader();
+    telnet = TelnetOptions();
+    answers.clear();
+    answered = 0;
+    wireSeen = 0;
+    return takeComPort(error) && setLine(error);
+}
 
 QByteArray Rfc2217Line::toWire(const QByteArray &data)
 {
@@ -89,6 +112,7 @@ QByteArray Rfc2217Line::toWire(const QByteArray &data)
 
 void Rfc2217Line::fromWire(const QByteArray &wire, QByteArray *data)
 {
+    wireSeen += wire.size();
     QVector<Telnet::Event> events;
     reader.setCrNul(!telnet.remote(Telnet::OptionBinary));
     reader.feed(wire, data, &events);
@@ -99,7 +123,15 @@ void Rfc2217Line::fromWire(const QByteArray &wire, QByteArray *data)
 void Rfc2217Line::handle(const Telnet::Event &event)
 {
     if (event.kind == Telnet::Event::Negotiation) {
-        answers += telnet.answer(event.code, event.option);
+        const QByteArray answer = telnet.answer(event.code, event.option);
+        if (answer.isEmpty())
+            return;   // an acknowledgement asks for nothing: it cannot loop
+        if (++answered > answerLimit) {
+            failForGood(QStringLiteral("the server at %1 keeps renegotiating telnet options (%2 answers asked for): "
+                                       "a negotiation loop").arg(endpoint()).arg(answered));
+            return;
+        }
+        answers += answer;
         return;
     }
     ComPort::Setting answer;

@@ -31,6 +31,8 @@ private:
     TelnetOptions telnet;
     QMap<quint8, quint32> applied;   // the server's answers, by command
     QByteArray answers;              // due to the server, sent with the next write
+    int answered = 0;                // negotiations answered on this connection
+    qint64 wireSeen = 0;             // bytes from the server on this connection
 };
 
 #endif

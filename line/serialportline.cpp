@@ -1,15 +1,20 @@
 #include "serialportline.h"
 
+#include "inputdrain.h"
 #include "linewaits.h"
 #include "replycollector.h"
 
 #include "ttyformat.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtSerialPort/QSerialPort>
 
 #include <algorithm>
+#include <cerrno>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,13 +30,29 @@ SerialPortLine::SerialPortLine(const QString &name, const LineSettings &line) : 
 
 SerialPortLine::~SerialPortLine() { close(); }
 
+namespace {
+
+QString openFailure(const QString &device, const QSerialPort &port)
+{
+    // QSerialPort says "permission error" both when another program holds the port (its lock,
+    // or exclusive use) and when we may not open it at all: only the second is about rights.
+    const bool mayOpen = ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0;
+    if (port.error() == QSerialPort::PermissionError && mayOpen)
+        return QStringLiteral("serial port '%1' is in use by another program").arg(device);
+    return QStringLiteral("cannot open serial port '%1': %2").arg(device, port.errorString());
+}
+
+} // namespace
+
 bool SerialPortLine::open(QString *error)
 {
     close();
+    hungUp = false;
+    babble.clear();
     port = std::make_unique<QSerialPort>();
     port->setPortName(device);
     if (!port->open(QIODevice::ReadWrite)) {
-        *error = QStringLiteral("cannot open serial port '%1': %2").arg(device, port->errorString());
+        *error = openFailure(device, *port);
         port.reset();
         return false;
     }
@@ -75,11 +96,25 @@ void SerialPortLine::close()
 
 QString SerialPortLine::fatalError() const
 {
+    if (!babble.isEmpty())
+        return babble;
     if (!port)
         return QStringLiteral("serial port is not open");
     if (port->error() == QSerialPort::ResourceError)
         return QStringLiteral("serial port '%1' failed: %2").arg(device, port->errorString());
+    if (hungUp)
+        return QStringLiteral("serial port '%1' hung up: the other end closed it").arg(device);
     return QString();
+}
+
+bool SerialPortLine::noteHangUp()
+{
+    // A pseudo-terminal whose master has closed reads as empty, and ready, for ever: poll()
+    // tells the hang-up, which QSerialPort does not report.
+    pollfd watched{port->handle(), POLLIN, 0};
+    if (::poll(&watched, 1, 0) == 1 && (watched.revents & POLLHUP) != 0)
+        hungUp = true;
+    return hungUp;
 }
 
 int SerialPortLine::endOfReplyGapMs() const
@@ -92,7 +127,7 @@ bool SerialPortLine::waitReadable(int ms)
 {
     return waitInSlices(*this, ms, [this](int sliceMs) {
         if (port->waitForReadyRead(sliceMs))
-            return SliceWait::Ready;
+            return port->bytesAvailable() == 0 && noteHangUp() ? SliceWait::Failed : SliceWait::Ready;
         return port->error() == QSerialPort::TimeoutError ? SliceWait::Quiet : SliceWait::Failed;
     });
 }
@@ -122,19 +157,21 @@ int SerialPortLine::discardInput()
     int waiting = 0;
     if (port->bytesAvailable() == 0 && ::ioctl(port->handle(), FIONREAD, &waiting) == 0 && waiting == 0)
         return 0;
-    QByteArray stale;
-    while (port->waitForReadyRead(0))
-        readAvailable(&stale);
-    readAvailable(&stale);
+    DrainSource source;
+    source.skip = [this] { return port->skip(port->bytesAvailable()); };
+    source.waitMore = [this](int ms) { return port->bytesAvailable() > 0 || waitReadable(ms); };
+    const DrainResult drained = drainInput(*this, source, endOfReplyGapMs(), discardLimitMs(settings));
     port->clear(QSerialPort::Input);
-    return stale.size();
+    if (drained.babbling && babble.isEmpty())
+        babble = babblingError(QStringLiteral("serial port '%1'").arg(device), drained);
+    return static_cast<int>(std::min<qint64>(drained.bytes, discardLimitBytes * 2));
 }
 
 bool SerialPortLine::transmit(const QByteArray &bytes, int budgetMs, QString *error)
 {
     const int timeoutMs = budgetMs + static_cast<int>(settings.transferMs(static_cast<quint64>(bytes.size()))) + writeMarginMs;
-    if (!port) {
-        *error = QStringLiteral("serial port is not open");
+    if (!port || !babble.isEmpty()) {
+        *error = fatalError();
         return false;
     }
     if (port->write(bytes) != bytes.size()) {
@@ -169,5 +206,8 @@ QByteArray SerialPortLine::receive(int waitMs)
         return QByteArray();
     if (port->bytesAvailable() == 0)
         port->waitForReadyRead(waitMs);
-    return port->readAll();
+    const QByteArray got = port->readAll();
+    if (got.isEmpty())
+        noteHangUp();
+    return got;
 }

@@ -32,10 +32,14 @@ private:
     bool configure(QString *error);
     void readAvailable(QByteArray *into);
     bool waitReadable(int ms);   // waitForReadyRead that honours interrupt()
+    // After a wait that said readable brought nothing: notes whether the other end hung up.
+    bool noteHangUp();
 
     QString device;
     LineSettings settings;
     std::unique_ptr<QSerialPort> port;
+    bool hungUp = false;
+    QString babble;   // set when discarding found the port sending without pause
 };
 
 #endif

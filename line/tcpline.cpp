@@ -1,5 +1,6 @@
 #include "tcpline.h"
 
+#include "inputdrain.h"
 #include "linewaits.h"
 #include "replycollector.h"
 
@@ -7,6 +8,7 @@
 #include <QtNetwork/QTcpSocket>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -24,6 +26,9 @@ constexpr int gapChars = 3;
 constexpr int minSerialGapMs = 2;
 // Slack for the kernel on top of the caller's budget.
 constexpr int writeMarginMs = 100;
+// What the socket holds unread; beyond it the kernel's buffers fill and TCP
+// holds the server back. Well above a reply and what a collect keeps of one.
+constexpr qint64 readBufferBytes = 64 * 1024;
 
 QString connectError(const QTcpSocket &socket, const QString &host, const QString &where)
 {
@@ -54,7 +59,9 @@ QString TcpLine::endpoint() const
 bool TcpLine::open(QString *error)
 {
     close();
+    babble.clear();
     socket = std::make_unique<QTcpSocket>();
+    socket->setReadBufferSize(readBufferBytes);
     socket->connectToHost(options.host, options.port);
     if (!socket->waitForConnected(connectTimeoutMs)) {
         *error = connectError(*socket, options.host, endpoint());
@@ -68,6 +75,11 @@ bool TcpLine::open(QString *error)
         return false;
     }
     discardInput();
+    if (!babble.isEmpty()) {
+        *error = babble;
+        close();
+        return false;
+    }
     return true;
 }
 
@@ -81,8 +93,16 @@ void TcpLine::close()
 
 bool TcpLine::connected() const { return socket && socket->state() == QAbstractSocket::ConnectedState; }
 
+void TcpLine::failForGood(const QString &why)
+{
+    if (babble.isEmpty())
+        babble = why;
+}
+
 QString TcpLine::fatalError() const
 {
+    if (!babble.isEmpty())
+        return babble;
     if (!socket)
         return QStringLiteral("not connected to %1").arg(endpoint());
     if (connected())
@@ -116,7 +136,7 @@ bool TcpLine::awaitData(int ms, QByteArray *data)
 {
     if (!socket)
         return false;
-    if (socket->bytesAvailable() == 0 && !socket->waitForReadyRead(ms))
+    if (socket->bytesAvailable() == 0 && !waitReadable(ms))
         return false;
     readAvailable(data);
     return true;
@@ -132,7 +152,7 @@ QByteArray TcpLine::receive(int waitMs)
 
 bool TcpLine::send(const QByteArray &wire, int timeoutMs, QString *error)
 {
-    if (!connected()) {
+    if (!connected() || !babble.isEmpty()) {
         *error = fatalError();
         return false;
     }
@@ -155,7 +175,7 @@ bool TcpLine::send(const QByteArray &wire, int timeoutMs, QString *error)
 bool TcpLine::waitReadable(int ms)
 {
     return waitInSlices(*this, ms, [this](int sliceMs) {
-        if (!connected())
+        if (!connected() || !babble.isEmpty())
             return SliceWait::Failed;
         return socket->waitForReadyRead(sliceMs) ? SliceWait::Ready : SliceWait::Quiet;
     });
@@ -163,13 +183,24 @@ bool TcpLine::waitReadable(int ms)
 
 int TcpLine::discardInput()
 {
-    if (!socket)
+    if (!socket || !babble.isEmpty())
         return 0;
-    QByteArray stale;
-    readAvailable(&stale);
-    while (connected() && socket->waitForReadyRead(0))
-        readAvailable(&stale);
-    return stale.size();
+    // Counted, not kept; telnet commands among the bytes are still answered.
+    qint64 data = 0;
+    DrainSource source;
+    source.skip = [&] {
+        const QByteArray wire = socket->readAll();
+        QByteArray stale;
+        if (!wire.isEmpty())
+            fromWire(wire, &stale);
+        data += stale.size();
+        return static_cast<qint64>(wire.size());
+    };
+    source.waitMore = [this](int ms) { return socket->bytesAvailable() > 0 || waitReadable(ms); };
+    const DrainResult drained = drainInput(*this, source, endOfReplyGapMs(), discardLimitMs(options.settings));
+    if (drained.babbling)
+        failForGood(babblingError(QStringLiteral("the server at %1").arg(endpoint()), drained));
+    return static_cast<int>(std::min<qint64>(data, std::numeric_limits<int>::max()));
 }
 
 bool TcpLine::transmit(const QByteArray &bytes, int budgetMs, QString *error)
@@ -179,7 +210,7 @@ bool TcpLine::transmit(const QByteArray &bytes, int budgetMs, QString *error)
 
 QByteArray TcpLine::collect(int replyLength, int timeoutMs, int *firstByteMs)
 {
-    if (!socket) {
+    if (!socket || !babble.isEmpty()) {
         if (firstByteMs)
             *firstByteMs = -1;
         return QByteArray();

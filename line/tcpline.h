@@ -40,6 +40,9 @@ protected:
     bool awaitData(int ms, QByteArray *data);
     bool send(const QByteArray &wire, int timeoutMs, QString *error);
     QString endpoint() const;   // "HOST:PORT"
+    // The peer misbehaves past every bound (babbles, loops): the line is
+    // failed until the next open(), and fatalError() says why.
+    void failForGood(const QString &why);
 
     const LineOptions options;
 
@@ -49,6 +52,7 @@ private:
     bool connected() const;
 
     std::unique_ptr<QTcpSocket> socket;
+    QString babble;   // why failForGood() failed the line
 };
 
 #endif

@@ -15,7 +15,7 @@ ComInfo linkRecord(const SessionOptions &options)
     info.multiStation = 0;
     info.sumFraming = options.sumFraming ? 1 : 0;
     info.localDevice = options.localDevice;
-    info.writeMode = writeModeQueue;
+    info.writeMode = WriteModeQueue;
     info.hostHandle = options.hostHandle;
     // A byte-sum write completes at its first good reply only while
     // cycleLimit is at most 1 (no read has set it yet on such a link).

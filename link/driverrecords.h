@@ -11,10 +11,6 @@
 #include <QtCore/QList>
 #include <QtCore/QVector>
 
-// writeMode 2: SetRegisterData queues writes for the PLC instead of only
-// updating the image.
-constexpr int writeModeQueue = 2;
-
 // The link record for `options`: one station, the host's block size and retries.
 ComInfo linkRecord(const SessionOptions &options);
 

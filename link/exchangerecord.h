@@ -27,7 +27,16 @@ struct ExchangeRecord {
     PlcVar var;               // the request copy of the frame
     bool attach = false;
     int replyLength = -1;     // what the frame expects; -1 any length
-    int discarded = 0;        // stale bytes thrown away before the frame went out
+    // Stale bytes thrown away before the frame went out (a late reply, or bytes
+    // beyond the last reply): their count, the first of them, and the quiet wait.
+    qint64 discarded = 0;
+    QByteArray discardedBytes;
+    double quietWaitMs = -1;  // -1: no quiet wait before this frame
+    bool babbling = false;    // the wait ended at its limit with bytes still coming
+    // Bytes that began before the request could have left the wire: a late reply
+    // to something else, discarded (the driver saw no reply).
+    QByteArray early;
+    int extra = 0;            // bytes that followed a reply of the expected length (then handed on with it)
     // Times in ms on the session's clock; replyStartMs is -1 when nothing came.
     double sendStartMs = 0;
     double sendEndMs = 0;

@@ -2,6 +2,9 @@
 
 #include "framebytes.h"
 #include "line.h"
+#include "linediscipline.h"
+#include "quietwait.h"
+#include "replycollector.h"
 #include "replytimeout.h"
 
 #include <QtCore/QThread>
@@ -45,6 +48,7 @@ QString stateName(SessionState state)
     case SessionState::Opening: return QStringLiteral("opening");
     case SessionState::Attaching: return QStringLiteral("attaching");
     case SessionState::Polling: return QStringLiteral("polling");
+    case SessionState::Reconnecting: return QStringLiteral("reconnecting");
     case SessionState::Stopping: return QStringLiteral("stopping");
     case SessionState::Stopped: return QStringLiteral("stopped");
     case SessionState::Failed: return QStringLiteral("failed");
@@ -268,7 +272,7 @@ void HostSession::run()
     line->close();
     figures.elapsedMs = nowMs();
     const bool attached = settings.sumFraming || (link && link->needAttach == 0);
-    upAtEnd = current != SessionState::Failed && attached && figures.goodReplies > 0;
+    upAtEnd = current != SessionState::Failed && attached && figures.goodReplies > 0 && !figures.lineDown;
     if (current != SessionState::Failed)
         current = SessionState::Stopped;
     changed.wakeAll();
@@ -291,6 +295,9 @@ bool HostSession::openLine(Line &line)
         return false;
     }
     activeLine = &line;
+    // A run that follows a stopped one must not read that run's replies.
+    quietDueMs = lateReplyWindowMs(settings, longestReplyTimeoutMs(settings));
+    restartCycleClock = true;
     if (current == SessionState::Stopping)
         line.interrupt();   // stop() came while the line opened
     // A byte-sum link is never attached.
@@ -313,10 +320,14 @@ bool HostSession::serveNext(Line &line)
         }
         return pause(settings.intervalMs > 0 ? settings.intervalMs : idleSleepMs);
     }
+    if (attemptsSpent(isAttachFrame(*frame, settings.sumFraming)))
+        return false;
     const ExchangeRecord record = exchange(line, frame);
     observe(record);
     const QString lineError = line.fatalError();
     if (!lineError.isEmpty()) {
+        if (settings.reconnect)
+            return reopenLine(line, lineError);
         fail(lineError);
         return false;
     }
@@ -328,7 +339,7 @@ ExchangeRecord HostSession::exchange(Line &line, SendFrame *frame)
     ExchangeRecord record = recordOf(*frame, settings.sumFraming);
     enterState(record.attach ? SessionState::Attaching : SessionState::Polling);
     const int timeoutMs = replyTimeoutMs(settings, record.sent.size(), record.replyLength);
-    record.discarded = line.discardInput();
+    quietenLine(line, timeoutMs, &record);
     record.sendStartMs = nowMs();
     bool sent = line.fatalError().isEmpty();
     if (!sent)
@@ -340,6 +351,10 @@ ExchangeRecord HostSession::exchange(Line &line, SendFrame *frame)
         int firstByteMs = -1;
         record.received = line.collect(record.replyLength, timeoutMs, &firstByteMs);
         record.replyStartMs = firstByteMs < 0 ? -1 : record.sendEndMs + firstByteMs;
+        if (!settings.line.unpaced)
+            checkReplyTiming(line, &record);
+        if (record.replyLength >= 0)
+            record.extra = std::max(0, record.received.size() - record.replyLength);
     }
     record.replyEndMs = nowMs();
     if (line.interrupted()) {
@@ -353,7 +368,49 @@ ExchangeRecord HostSession::exchange(Line &line, SendFrame *frame)
     record.outcome = judgeExchange(sent, record.received, record.replyLength, record.result);
     // The driver counts the good replies of a request up to its frame count.
     record.completed = isGoodResult(record.result) && link && link->cycleCount >= link->cycleLimit;
+    if (wantsQuietAfter(record))
+        quietDueMs = lateReplyWindowMs(settings, timeoutMs);
     return record;
+}
+
+void HostSession::quietenLine(Line &line, int timeoutMs, ExchangeRecord *record)
+{
+    record->discarded = line.discardInput();
+    // Bytes while no request was out: a late reply, and more of it may be on its way.
+    if (record->discarded > 0 && quietDueMs <= 0)
+        quietDueMs = lateReplyWindowMs(settings, timeoutMs);
+    if (quietDueMs <= 0)
+        return;
+    const QuietWait quiet = waitForQuiet(line, quietDueMs, quietLimitMs(quietDueMs));
+    quietDueMs = 0;
+    record->quietWaitMs = quiet.waitedMs;
+    record->babbling = !quiet.quiet && !line.interrupted() && line.fatalError().isEmpty();
+    record->discarded += quiet.bytes;
+    record->discardedBytes = quiet.kept;
+    if (restartCycleClock) {
+        // Emptying the line at the start is no part of the first cycle.
+        restartCycleClock = false;
+        QMutexLocker lock(&mutex);
+        cycleStartMs = nowMs();
+    }
+}
+
+void HostSession::checkReplyTiming(Line &line, ExchangeRecord *record)
+{
+    const double wireMs = settings.line.settings.transferMs(static_cast<quint64>(record->sent.size()));
+    if (beganBeforeRequestLeft(record->sendStartMs, record->replyStartMs, wireMs)) {
+        // It answers something else: the driver sees no reply, and the line goes quiet first.
+        record->early = record->received;
+        record->received.clear();
+        return;
+    }
+    const int expected = record->replyLength;
+    if (expected < 0 || record->received.size() != expected)
+        return;
+    // A reply is whole only once the line stays quiet for a gap after it: what follows
+    // may be the real reply behind a late one, so the driver gets it all, as a wrong length.
+    const QByteArray more = line.receive(line.endOfReplyGapMs());
+    record->received.append(more.left(replySurplusLimit));
 }
 
 void HostSession::observe(const ExchangeRecord &record)
@@ -373,7 +430,7 @@ void HostSession::observe(const ExchangeRecord &record)
 void HostSession::noteCycleProgress(const ExchangeRecord &record)
 {
     const int blocks = planBlocks;
-    if (blocks <= 0 || record.attach || record.outcome != ExchangeOutcome::Good || record.var.direction != 0)
+    if (blocks <= 0 || record.attach || record.outcome != ExchangeOutcome::Good || record.var.direction != DirectionRead)
         return;
     blocksAnswered.insert({record.var.memType, record.var.address, record.var.count});
     if (blocksAnswered.size() < blocks)
@@ -392,6 +449,23 @@ void HostSession::noteCycleProgress(const ExchangeRecord &record)
     }
 }
 
+bool HostSession::attemptsSpent(bool attachDue)
+{
+    if (settings.attemptLimit <= 0)
+        return false;
+    QMutexLocker lock(&mutex);
+    // An attach starts an attempt: the limit is reached when one more would go out; a byte-sum
+    // link has no attach, and its attempt ends with the give-up.
+    const quint64 spent = settings.sumFraming ? figures.giveUpsWithoutData : attachDue ? figures.attachesWithoutData : 0;
+    if (spent < quint64(settings.attemptLimit))
+        return false;
+    fatal = QStringLiteral("no good reply in %1 attempts (%2); --attempts sets how many")
+                .arg(settings.attemptLimit)
+                .arg(settings.sumFraming ? QStringLiteral("requests given up") : QStringLiteral("attaches"));
+    enterStateLocked(SessionState::Failed);
+    return true;
+}
+
 void HostSession::completeCycle()
 {
     QMutexLocker lock(&mutex);
@@ -401,6 +475,8 @@ void HostSession::completeCycle()
     figures.lastCycleLineMs = settings.line.settings.transferMs(bytes - cycleStartBytes);
     figures.cycleMsTotal += figures.lastCycleMs;
     figures.cycleLineMsTotal += figures.lastCycleLineMs;
+    if (!settings.line.unpaced && figures.lastCycleMs < figures.lastCycleLineMs)
+        ++figures.fastCycles;
     ++figures.readCycles;
     stopWhenDoneLocked();
     cycleStartMs = now;

@@ -33,12 +33,13 @@ enum class SessionState {
     Opening,     // the line is being opened
     Attaching,   // an attach is on its way or wanted
     Polling,     // requests and replies
+    Reconnecting, // the line failed while polling: it is being reopened (--reconnect)
     Stopping,    // asked to stop: the exchange in flight is abandoned
     Stopped,
     Failed,      // the line did not open, or failed for good
 };
 
-// "idle", "opening", "attaching", "polling", "stopping", "stopped", "failed".
+// "idle", "opening", "attaching", "polling", "reconnecting", "stopping", "stopped", "failed".
 QString stateName(SessionState state);
 
 // A read block answered in the current cycle, as the driver named it.
@@ -114,11 +115,21 @@ private:
     void run();
     bool openLine(Line &line);
     bool serveNext(Line &line);
+    // The line failed for `why`: closes it and opens it again with a back-off
+    // (hostsessionreopen.cpp). False when the run stopped first.
+    bool reopenLine(Line &line, const QString &why);
     ExchangeRecord exchange(Line &line, SendFrame *frame);
+    // Before a request: stale bytes out, and a quiet wait when one is due.
+    void quietenLine(Line &line, int timeoutMs, ExchangeRecord *record);
+    // After a reply: one that began too early is stale; one of the expected length
+    // takes the bytes that follow it within the end-of-reply gap.
+    void checkReplyTiming(Line &line, ExchangeRecord *record);
     void observe(const ExchangeRecord &record);
     void noteCycleProgress(const ExchangeRecord &record);
     void completeCycle();
     void stopWhenDoneLocked();   // --cycles reached and every write ended; `mutex` held
+    // True, with the session failed, when the attempt limit is reached.
+    bool attemptsSpent(bool attachDue);
     bool pause(int ms);    // false when stop was requested meanwhile
     double nowMs() const;
     // Moves to `next` unless a stop is under way (only Stopped or Failed
@@ -146,6 +157,8 @@ private:
     QElapsedTimer clock;
     double cycleStartMs = 0;
     quint64 cycleStartBytes = 0;
+    int quietDueMs = 0;                // the quiet wait the next request needs, 0 none
+    bool restartCycleClock = false;    // the first quiet wait does not count in a cycle
 
     mutable QMutex mutex;              // guards everything below
     mutable QWaitCondition changed;

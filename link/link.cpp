@@ -298,6 +298,7 @@ QString stateName(Link::State state)
     case Link::State::Polling: return QStringLiteral("polling");
     case Link::State::Closing: return QStringLiteral("closing");
     case Link::State::Failed: return QStringLiteral("failed");
+    case Link::State::Reconnecting: return QStringLiteral("reconnecting");
     }
     return QString();
 }
@@ -319,6 +320,7 @@ void Link::setBlockSize(int words) { d->options.blockSize = words; }
 void Link::setReplyTimeout(int ms) { d->options.replyTimeoutMs = std::max(ms, 0); }
 void Link::setRetryLimit(int retries) { d->options.retryLimit = std::max(retries, 0); }
 void Link::setInterval(int ms) { d->options.intervalMs = std::max(ms, 0); }
+void Link::setReconnect(bool on) { d->options.reconnect = on; }
 
 bool Link::open()
 {

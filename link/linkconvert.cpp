@@ -48,6 +48,7 @@ LineOptions lineOptionsOf(const snpx::LineConfig &line)
     out.settings.parity = line.parity;
     out.settings.dataBits = line.dataBits;
     out.settings.stopBits = line.stopBits;
+    out.unpaced = line.unpaced;
     return out;
 }
 
@@ -58,6 +59,7 @@ snpx::Link::State linkStateOf(SessionState state)
     case SessionState::Opening: return State::Opening;
     case SessionState::Attaching: return State::Attaching;
     case SessionState::Polling: return State::Polling;
+    case SessionState::Reconnecting: return State::Reconnecting;
     case SessionState::Stopping: return State::Closing;
     case SessionState::Failed: return State::Failed;
     case SessionState::Idle:

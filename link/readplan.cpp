@@ -48,7 +48,7 @@ bool discoverReadPlan(const DriverApi &api, const SessionOptions &options, const
         if (!frame)
             break;
         const bool attach = isAttachFrame(*frame, options.sumFraming);
-        if (!attach && frame->var.direction == 0)
+        if (!attach && frame->var.direction == DirectionRead)
             blocks->append(planBlockOf(*frame));
         QByteArray reply = attach ? attachReply() : goodReply(*frame);
         const PlcVar *result = api.dataCom(&reply, reply.size());

@@ -21,6 +21,11 @@ int replyTimeoutMs(const SessionOptions &options, int sendBytes, int replyLength
     return static_cast<int>(std::ceil(wire)) + replyMarginMs;
 }
 
+int shortestReplyTimeoutMs(const SessionOptions &options)
+{
+    return replyTimeoutMs(options, snpx::kXRequestSize, snpx::kReplyOverhead + 2);
+}
+
 int longestReplyTimeoutMs(const SessionOptions &options)
 {
     const int longestRead = snpx::kReplyOverhead + 2 * std::max(options.blockSize, 1);

@@ -14,6 +14,9 @@ constexpr int replyMarginMs = 500;
 // plus replyMarginMs.
 int replyTimeoutMs(const SessionOptions &options, int sendBytes, int replyLength);
 
+// The shortest reply wait of a session: that of a one-word read.
+int shortestReplyTimeoutMs(const SessionOptions &options);
+
 // The longest reply wait of a session: that of the longest reply its block size allows.
 int longestReplyTimeoutMs(const SessionOptions &options);
 

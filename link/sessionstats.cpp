@@ -2,6 +2,8 @@
 
 #include "snpxdriver.h"
 
+#include <algorithm>
+
 
 quint64 SessionStats::giveUps() const
 {
@@ -14,6 +16,15 @@ quint64 SessionStats::giveUps() const
 void countExchange(SessionStats *s, const ExchangeRecord &record)
 {
     ++s->exchanges;
+    s->bytesDiscarded += static_cast<quint64>(record.discarded) + static_cast<quint64>(record.early.size());
+    s->lateReplies += (record.discarded > 0 ? 1 : 0) + (record.early.isEmpty() ? 0 : 1);
+    s->earlyReplies += record.early.isEmpty() ? 0 : 1;
+    s->extraReplies += record.extra > 0 ? 1 : 0;
+    if (record.quietWaitMs >= 0) {
+        ++s->quietWaits;
+        s->quietWaitMs += record.quietWaitMs;
+        s->babblingWaits += record.babbling ? 1 : 0;
+    }
     const int kind = static_cast<int>(record.outcome);
     ++s->outcomes[kind];
     if (record.attach)
@@ -30,13 +41,18 @@ void countExchange(SessionStats *s, const ExchangeRecord &record)
     else
         s->bytesSent += static_cast<quint64>(record.sent.size());
     s->bytesReceived += static_cast<quint64>(record.received.size());
-    s->bytesDiscarded += static_cast<quint64>(record.discarded);
     s->streak = s->streak > 0 && s->lastOutcome == record.outcome && s->lastAttach == record.attach ? s->streak + 1 : 1;
     s->lastOutcome = record.outcome;
     s->lastAttach = record.attach;
     s->roundTrips.add(record);
-    if (record.attach)
+    if (record.attach) {
         ++s->attachAttempts;
+        ++s->attachesWithoutData;
+    } else if (isGoodResult(record.result)) {
+        s->attachesWithoutData = s->giveUpsWithoutData = 0;
+    }
+    if (isGiveUpResult(record.result))
+        ++s->giveUpsWithoutData;
     if (isGoodResult(record.result)) {
         ++s->goodReplies;
         if (record.attach)
@@ -91,6 +107,20 @@ QString describeResult(int code)
     return QStringLiteral("unknown result");
 }
 
+QString outageFigure(const SessionStats &s)
+{
+    if (s.outages == 0)
+        return QString();
+    QString text = QStringLiteral("%1, %2 s in all, longest %3 s, %4 reopen attempts")
+                       .arg(s.outages)
+                       .arg((s.outageMsTotal + (s.lineDown ? s.elapsedMs - s.downSinceMs : 0)) / 1000.0, 0, 'f', 2)
+                       .arg(std::max(s.outageMsLongest, s.lineDown ? s.elapsedMs - s.downSinceMs : 0) / 1000.0, 0, 'f', 2)
+                       .arg(s.reopenAttempts);
+    if (s.lineDown)
+        text += QStringLiteral(", down at the end");
+    return text;
+}
+
 QStringList formatFigures(const SessionStats &s, const LineSettings &line)
 {
     QStringList out;
@@ -109,7 +139,8 @@ QStringList formatFigures(const SessionStats &s, const LineSettings &line)
         share += QStringLiteral(": ") + kinds;
     out << share;
     out << QStringLiteral("retries          %1").arg(s.retries);
-    QString attaches = QStringLiteral("attaches         %1 accepted of %2 sent").arg(s.attaches).arg(s.attachAttempts);
+    QString attaches = QStringLiteral("attaches         %1 accepted of %2 sent (%3 per second)")
+                           .arg(s.attaches).arg(s.attachAttempts).arg(s.attachesPerSecond(), 0, 'f', 1);
     const QString attachKinds = outcomeCounts(s.attachOutcomes);
     if (!attachKinds.isEmpty())
         attaches += QStringLiteral("; ") + attachKinds;
@@ -119,6 +150,20 @@ QStringList formatFigures(const SessionStats &s, const LineSettings &line)
         out << QStringLiteral("  result %1 x %2  %3").arg(it.key(), 3).arg(it.value()).arg(describeResult(it.key()));
     out << QStringLiteral("bytes            %1 sent, %2 received, %3 discarded")
                .arg(s.bytesSent).arg(s.bytesReceived).arg(s.bytesDiscarded);
+    if (s.lateReplies + s.extraReplies + s.quietWaits > 0) {
+        QString stale = QStringLiteral("late replies     %1 discarded (%2 began before their request had left), "
+                                       "%3 replies with extra bytes")
+                            .arg(s.lateReplies).arg(s.earlyReplies).arg(s.extraReplies);
+        if (s.earlyReplies > 0)
+            stale += QStringLiteral(" (is --baud the line's speed? --unpaced for an unpaced line)");
+        stale += QStringLiteral("; %1 quiet waits, %2 s").arg(s.quietWaits).arg(s.quietWaitMs / 1000.0, 0, 'f', 2);
+        if (s.babblingWaits > 0)
+            stale += QStringLiteral(", %1 ended with the line still babbling").arg(s.babblingWaits);
+        out << stale;
+    }
+    const QString outages = outageFigure(s);
+    if (!outages.isEmpty())
+        out << QStringLiteral("outages          %1").arg(outages);
     out << QStringLiteral("read cycles      %1").arg(s.readCycles > 0 ? QString::number(s.readCycles) : QStringLiteral("none"));
     if (s.readCycles > 0) {
         const double n = static_cast<double>(s.readCycles);
@@ -128,6 +173,9 @@ QStringList formatFigures(const SessionStats &s, const LineSettings &line)
                    .arg(s.cycleLineMsTotal / n, 0, 'f', 1).arg(s.lastCycleLineMs, 0, 'f', 1)
                    .arg(line.bitsPerChar()).arg(line.baud);
     }
+    if (s.fastCycles > 0)
+        out << QStringLiteral("fast cycles      %1 shorter than their line time: a reply answered another request")
+                   .arg(s.fastCycles);
     if (s.roundTrips.count > 0)
         out << s.roundTrips.figure();
     return out;

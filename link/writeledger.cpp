@@ -31,8 +31,16 @@ QString writeEndText(const WriteEntry &w)
     case WriteEnd::Purged:
         return part + QStringLiteral("purged by a give-up, not sent");
     case WriteEnd::NotSent:
-        if (w.inFlight)
-            return part + QStringLiteral("not confirmed, on the line when %1").arg(causeText(w.cause));
+        if (w.inFlight || w.unanswered) {
+            // It went out: the PLC may have applied it, so never "not sent".
+            const ExchangeOutcome why = w.inFlight ? ExchangeOutcome::NoReply : w.unansweredWhy;
+            const QString unknown = QStringLiteral("unknown: sent, %1 when %2").arg(outcomeName(why), causeText(w.cause));
+            if (w.pieces <= 1)
+                return unknown;
+            const QString text = QStringLiteral("%1 of %2 requests delivered, request %3 %4")
+                                     .arg(w.delivered).arg(w.pieces).arg(w.delivered + 1).arg(unknown);
+            return w.delivered + 1 < w.pieces ? text + QStringLiteral(", the rest not sent") : text;
+        }
         return part + QStringLiteral("not sent, %1").arg(causeText(w.cause));
     case WriteEnd::Pending:
         break;
@@ -68,14 +76,22 @@ WriteEntry *WriteLedger::byTag(int tag)
 
 void WriteLedger::note(const ExchangeRecord &record)
 {
-    WriteEntry *own = record.var.direction == 1 ? byTag(record.var.hostId1) : nullptr;
+    WriteEntry *own = record.var.direction == DirectionWrite ? byTag(record.var.hostId1) : nullptr;
     if (record.outcome == ExchangeOutcome::Abandoned) {
         if (own)
             own->inFlight = true;
         return;
     }
-    if (own && own->end == WriteEnd::Pending && record.completed && ++own->delivered >= own->pieces)
-        own->end = WriteEnd::Delivered;
+    if (own && own->end == WriteEnd::Pending) {
+        if (record.completed) {
+            own->unanswered = false;
+            if (++own->delivered >= own->pieces)
+                own->end = WriteEnd::Delivered;
+        } else if (record.outcome != ExchangeOutcome::NotSent && record.outcome != ExchangeOutcome::Good) {
+            own->unanswered = true;
+            own->unansweredWhy = record.outcome;
+        }
+    }
     if (!isGiveUpResult(record.result))
         return;
     if (own && own->end == WriteEnd::Pending) {

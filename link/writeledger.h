@@ -1,6 +1,6 @@
 // How each --write ended, from the records the driver returns: delivered, given
-// up with its code, purged by another request's give-up, or not sent when the run
-// stopped first. A write goes to the driver in pieces (one request per bit, block-
+// up with its code, purged by another request's give-up, not sent when the run
+// stopped first, or unknown when its request had gone out without a reply. A write goes to the driver in pieces (one request per bit, block-
 // size words per request); each piece carries the write's tag in hostId1.
 #ifndef SNPXHOST_WRITELEDGER_H
 #define SNPXHOST_WRITELEDGER_H
@@ -24,6 +24,10 @@ struct WriteEntry {
     int result = -1;           // the give-up code
     ExchangeOutcome why = ExchangeOutcome::NoReply;   // the last failure before the give-up
     bool inFlight = false;     // its frame was on the line when the run stopped
+    // A frame of it went out and got no good reply since its last delivered
+    // request: the PLC may have it. Set from that exchange's outcome.
+    bool unanswered = false;
+    ExchangeOutcome unansweredWhy = ExchangeOutcome::NoReply;
     StopCause cause = StopCause::Signal;
 };
 

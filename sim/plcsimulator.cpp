@@ -291,6 +291,7 @@ void PlcSimulator::emitReply(const QByteArray &request, const QByteArray &reply,
         lastFaultedRequest.clear();
     } else {
         ++counters.faults;
+        ++counters.faultsByKind[kind];
         lastFaultedRequest = request;
     }
     if (kind == FaultInjector::Drop)

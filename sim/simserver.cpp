@@ -142,8 +142,16 @@ bool SimServer::start(QString *error)
         return false;
     }
     stopping = false;
+    allAnswered = false;
+    lastInputAt = Clock::now().time_since_epoch().count();
     worker = std::thread([this] { run(); });
     return true;
+}
+
+int SimServer::msSinceInput() const
+{
+    const Clock::time_point last{Clock::duration(lastInputAt.load())};
+    return msSince(last);
 }
 
 void SimServer::stop()
@@ -219,6 +227,8 @@ void SimServer::run()
         forgetPartialRequest(cfg, &loop);
         sendHeldReplies(cfg, &loop);
         tickRamps(cfg, &loop);
+        // Replies are sent as their requests are read: only held ones can still be due.
+        allAnswered = loop.inputEnded && loop.held.empty();
     }
 }
 
@@ -240,6 +250,8 @@ void SimServer::serveInput(const Config &cfg, Loop *loop)
             answer(cfg, QByteArray(chunk, int(n)), loop);
         else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             idle = true;   // EIO while no slave is open
+        if (n == 0)
+            loop->inputEnded = true;
     } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
         idle = true;
     }
@@ -252,6 +264,7 @@ void SimServer::answer(const Config &cfg, const QByteArray &received, Loop *loop
     // The pty hands bytes over at once: on a real line they would begin
     // arriving now, or after those before them, and take their line time.
     loop->lastInput = Clock::now();
+    lastInputAt = loop->lastInput.time_since_epoch().count();
     loop->partialInput = true;
     loop->inputDone = std::max(loop->inputDone, loop->lastInput) + onWire(received.size(), cfg.paced, cfg.line);
     const QVector<SimReply> replies = simulator->feed(received);

@@ -63,6 +63,6 @@ QByteArray buildTextBuffer(const char *data, int copied, int length)
     std::memcpy(bytes + kTextHeaderSize, data, size_t(copied));
     bytes[kTextHeaderSize + length] = kEtb;
     const int bccAt = message.size() - 1;
-    bytes[bccAt] = char(computeBcc(bytes, quint16(bccAt)));
+    bytes[bccAt] = char(computeBcc(bytes, bccAt));
     return message;
 }

@@ -170,7 +170,7 @@ TEST(PlantConfigFile, EachMistakeIsReportedWhereItIs)
         {"[[link]]\nname = \"a\"\nline.port = \"/dev/x\"\n[[link.variable]]\nname = \"v\"\naddress = \"%R1:4\"\n",
          "f:6:11: '%R1:4': one element such as %R1; the length goes in count"},
         {"[[link]]\nname = \"a\"\nline.port = \"/dev/x\"\n[[link.variable]]\nname = \"v\"\naddress = \"%R0\"\n",
-         "f:6:11: address address 0 out of range for %R (1..32768)"},
+         "f:6:11: address 0 out of range for %R (1..32768)"},
         {"[[link]]\nname = \"a\"\nline.port = \"/dev/x\"\n[[link.variable]]\nname = \"v\"\naddress = \"%R32768\"\ntype = \"float\"\n",
          "f:6:11: variable 'v' takes %R32768..%R32769, past the end of %R (%R1..%R32768)"},
         {"[[link]]\nname = \"a\"\nline.port = \"/dev/x\"\n[[link.variable]]\nname = \"v\"\naddress = \"%T250\"\ncount = 8\n",
@@ -234,7 +234,7 @@ type = "float"
     const QStringList want{
         QStringLiteral("f:3:11: station:"),   QStringLiteral("f:4:34: baud:"),
         QStringLiteral("f:8:1: unknown key 'colour'"), QStringLiteral("f:9:1: duplicate variable name 'v'"),
-        QStringLiteral("f:11:11: address address 40000"), QStringLiteral("f:12:1: links 'b' and 'a'"),
+        QStringLiteral("f:11:11: address 40000"), QStringLiteral("f:12:1: links 'b' and 'a'"),
         QStringLiteral("f:18:8: type float: %Q is a bit area"),
     };
     ASSERT_EQ(lines.size(), want.size()) << lines.join(QLatin1Char('\n')).toStdString();

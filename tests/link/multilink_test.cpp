@@ -9,6 +9,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSet>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -268,4 +269,70 @@ TEST(Links, ALineThatDiesFailsItsLinkAloneAndOpensAgain)
     EXPECT_EQ(restored.plc.memory().word(MemR, 2), 6);
     EXPECT_GT(plant.links[1]->cyclesSeen, othersBefore);
     EXPECT_EQ(plant.links[1]->lastValues(range("%R1:4")).value(0), 11);
+}
+
+// A link set to reconnect, on a port path that is a link to its PLC's pty as
+// a device node would be: the PLC's end goes away and comes back at the same
+// path, and the link polls again by itself while the others never stopped.
+TEST(Links, ALineRemovedAndRestoredRecoversByItselfWhileTheOthersPollOn)
+{
+    Plant plant(3);
+    for (int i = 0; i < 3; ++i)
+        plant.plcs[i]->plc.memory().setWord(MemR, 0, quint16(20 + i));
+    plant.start();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString port = dir.filePath(QStringLiteral("ttyPLC0"));
+    ASSERT_TRUE(QFile::link(plant.plcs[0]->pty, port));
+    WatchedLink &moving = *plant.links[0];
+    moving.useLine(port);
+    moving.link.setReconnect(true);
+    for (auto &w : plant.links) {
+        w->link.setVariables({range("%R1:4")});
+        ASSERT_TRUE(w->link.open()) << w->link.errorString().toStdString();
+    }
+    for (auto &w : plant.links)
+        ASSERT_TRUE(w->waitCycles(3));
+
+    // Unplugged: the port's end is gone and its path leads nowhere.
+    plant.plcs[0]->hangUp();
+    ASSERT_TRUE(waitUntil([&] { return moving.link.state() == Link::State::Reconnecting; }));
+    QVector<quint64> othersAtOutage;
+    for (int i = 1; i < 3; ++i)
+        othersAtOutage.append(plant.links[i]->cyclesSeen);
+    const int heldBack = moving.link.write(Area::R, 3, 7);
+    // The others go on polling while it is down: counted in cycles, not timed.
+    for (int i = 1; i < 3; ++i)
+        ASSERT_TRUE(plant.links[i]->waitCycles(20));
+    EXPECT_EQ(moving.link.state(), Link::State::Reconnecting);
+    EXPECT_FALSE(moving.states.contains(Link::State::Failed));
+
+    // Plugged in again: a new PLC end at the same path.
+    SimulatedPlc restored;
+    restored.plc.memory().setWord(MemR, 0, 77);
+    QString error;
+    ASSERT_TRUE(restored.start(&error)) << error.toStdString();
+    ASSERT_TRUE(QFile::remove(port));
+    ASSERT_TRUE(QFile::link(restored.pty, port));
+    ASSERT_TRUE(waitUntil([&] { return moving.lastValues(range("%R1:4")).value(0) == 77; }));
+    EXPECT_EQ(moving.link.state(), Link::State::Polling);
+    // The write queued while the line was down waited for it and went to the PLC now there.
+    ASSERT_TRUE(waitUntil([&] { return moving.write(heldBack) != nullptr; }));
+    EXPECT_TRUE(moving.write(heldBack)->delivered()) << moving.write(heldBack)->reason.toStdString();
+    EXPECT_EQ(restored.plc.memory().word(MemR, 2), 7);
+    const int after = moving.link.write(Area::R, 4, 8);
+    ASSERT_TRUE(waitUntil([&] { return moving.write(after) != nullptr; }));
+    EXPECT_TRUE(moving.write(after)->delivered()) << moving.write(after)->reason.toStdString();
+    EXPECT_EQ(restored.plc.memory().word(MemR, 3), 8);
+
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const snpx::Figures f = plant.links[i]->link.figures();
+        EXPECT_GE(plant.links[i]->cyclesSeen, othersAtOutage[i - 1] + 20);
+        EXPECT_EQ(f.retries, 0u);
+        EXPECT_EQ(f.giveUps, 0u);
+        EXPECT_EQ(f.goodReplies, f.exchanges);
+        EXPECT_FALSE(plant.links[i]->states.contains(Link::State::Reconnecting));
+        EXPECT_EQ(plant.links[i]->lastValues(range("%R1:4")).value(0), 20 + i);
+    }
 }

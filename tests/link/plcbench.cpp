@@ -56,6 +56,7 @@ void WatchedLink::useLine(const QString &pty)
 {
     snpx::LineConfig line;
     line.device = pty;
+    line.unpaced = true;   // the simulated PLCs reply at once
     link.setLine(line);
 }
 

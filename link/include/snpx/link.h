@@ -29,6 +29,7 @@ public:
         Polling,     // requests and replies
         Closing,
         Failed,      // the driver did not load, or the line did not open or failed; see errorString()
+        Reconnecting, // setReconnect(true): the line failed while polling and is being opened again
     };
     Q_ENUM(State)
 
@@ -45,6 +46,10 @@ public:
     void setReplyTimeout(int ms);            // 0 (default): from the line's speed
     void setRetryLimit(int retries);         // sends again after a failed reply; default 2
     void setInterval(int ms);                // period of a read cycle; 0 (default): back to back
+    // A line that fails while polling is opened again, with a growing pause, until it
+    // opens or the link closes; values stay as last read meanwhile. Default false: the
+    // link fails. The first open must succeed either way.
+    void setReconnect(bool on);
 
     // Owner thread. Loads a private copy of the driver and opens the line; returns once
     // the line has opened (true) or not (false, with errorString()). True at once when open.
@@ -87,7 +92,7 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// "closed", "opening", "attaching", "polling", "closing", "failed".
+// "closed", "opening", "attaching", "polling", "closing", "failed", "reconnecting".
 SNPX_LINK_EXPORT QString stateName(Link::State state);
 
 } // namespace snpx

@@ -51,6 +51,9 @@ struct LineConfig {
     char parity = 'O';       // 'N', 'E' or 'O'
     int dataBits = 8;
     int stopBits = 1;
+    // The bytes arrive at once rather than at `baud` (an unpaced simulator): a reply is
+    // then not judged by when it could have left the wire. Never for a real line.
+    bool unpaced = false;
 };
 
 enum class Framing { Standard, ByteSum };
