@@ -29,6 +29,7 @@ GatewayLink::GatewayLink(const LinkConfig &config, const QString &driver, QObjec
     values.resize(config.variables.size());
     readAt.fill(-1, config.variables.size());
     setUpLink(link.get(), config, driverPath);
+    link->setReconnect(true);
     connect(link.get(), &snpx::Link::valuesChanged, this, &GatewayLink::takeValues);
     connect(link.get(), &snpx::Link::stateChanged, this, &GatewayLink::stateChanged);
     connect(link.get(), &snpx::Link::writeFinished, this,
@@ -131,6 +132,11 @@ void GatewayLink::stateChanged(snpx::Link::State state)
 {
     if (state == snpx::Link::State::Attaching)
         ++attachCount;
+    if (state == snpx::Link::State::Reconnecting) {
+        // The link opens its line again by itself; meanwhile its values are stale.
+        lastReason = link->errorString().isEmpty() ? QStringLiteral("the line failed; reconnecting") : link->errorString();
+        setStale(true);
+    }
     if (state == snpx::Link::State::Failed || state == snpx::Link::State::Closed) {
         healthTick.stop();
         if (state == snpx::Link::State::Failed && !closing) {

@@ -59,6 +59,14 @@ PlantConfig parsedConfig(const QByteArray &text)
     return config;
 }
 
+bool startPacedPlc(SimulatedPlc *plc, QString *error)
+{
+    if (!plc->start(error))
+        return false;
+    plc->server->setPacing(LineSettings());
+    return true;
+}
+
 GatewayBench::GatewayBench() = default;
 
 GatewayBench::~GatewayBench()
@@ -69,7 +77,7 @@ GatewayBench::~GatewayBench()
 
 bool GatewayBench::startAround(QString *error, const BrokerTls *tls)
 {
-    if (!broker.start(error, tls) || !plc.start(error))
+    if (!broker.start(error, tls) || !startPacedPlc(&plc, error))
         return false;
     subscriber = std::make_unique<TestClient>(QStringLiteral("subscriber"));
     if (!subscriber->connectTo(broker.port(), QStringLiteral("plant/#"))) {
@@ -92,7 +100,11 @@ bool GatewayBench::startGateway(const PlantConfig &config, QString *error)
 
 bool GatewayBench::waitOnline()
 {
-    return subscriber->waitFor(QStringLiteral("plant/press/$status"),
-                               [](const Received &r) { return r.json().value(QStringLiteral("status")) == QLatin1String("online"); },
-                               gatewayWaitMs);
+    const QString topic = QStringLiteral("plant/press/$status");
+    const bool online = subscriber->waitFor(
+        topic, [](const Received &r) { return r.json().value(QStringLiteral("status")) == QLatin1String("online"); },
+        gatewayWaitMs);
+    if (!online)
+        logLines << QStringLiteral("last status: %1").arg(QString::fromUtf8(subscriber->last(topic).payload));
+    return online;
 }

@@ -20,6 +20,9 @@ constexpr int gatewayWaitMs = 30000;
 // The plant's one link "press" on `pty`, its variables and [mqtt] on the broker's port.
 QByteArray pressConfig(const QString &pty, quint16 brokerPort, const QString &extraMqtt = QString());
 PlantConfig parsedConfig(const QByteArray &text);
+// A PLC on a fresh pty that replies at the pace of the config's default line, as a
+// real one does: a paced link takes no reply that comes before its request has left.
+bool startPacedPlc(SimulatedPlc *plc, QString *error);
 
 struct GatewayBench {
     GatewayBench();

@@ -162,7 +162,7 @@ TEST(GatewayReload, RestartsOnlyTheLinksThatChanged)
     QString error;
     ASSERT_TRUE(bench.startAround(&error)) << error.toStdString();
     SimulatedPlc oven;
-    ASSERT_TRUE(oven.start(&error)) << error.toStdString();
+    ASSERT_TRUE(startPacedPlc(&oven, &error)) << error.toStdString();
     oven.plc.memory().setWord(MemR, 0, 300);
     const QByteArray ovenLink = QStringLiteral("[[link]]\nname = \"oven\"\ntimeout-ms = 150\nline.port = \"%1\"\n"
                                                "[[link.variable]]\nname = \"temp\"\naddress = \"%R1\"\n\n")
