@@ -1,6 +1,7 @@
 #include "gateway.h"
 
 #include "linkchange.h"
+#include "metricfamilies.h"
 #include "setpayload.h"
 #include "topics.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 // Messages handed to the broker and not yet acknowledged: the rest wait in the queue.
 constexpr int maxInFlight = 64;
+// How fresh a scrape's figures are.
+constexpr int metricsRefreshMs = 1000;
 // A password file longer than this holds no password.
 constexpr qint64 maxPasswordBytes = 4096;
 
@@ -63,6 +66,7 @@ struct Gateway::Entry {
     QHash<int, PendingWrite> writes;
     quint64 delivered = 0;
     quint64 lost = 0;
+    quint64 refused = 0;
     int loggedOnline = -1;   // what the log last said: -1 nothing yet
 };
 
@@ -86,6 +90,8 @@ Gateway::Gateway(const PlantConfig &config, const GatewayOptions &o, LogSink log
         for (const auto &e : entries)
             publishLinkStatus(e.get());
     });
+    metricsTimer.setInterval(metricsRefreshMs);
+    connect(&metricsTimer, &QTimer::timeout, this, &Gateway::updateMetrics);
     if (plant.mqtt.publishIntervalMs > 0) {
         intervalTimer.setInterval(plant.mqtt.publishIntervalMs);
         connect(&intervalTimer, &QTimer::timeout, this, [this] {
@@ -118,8 +124,12 @@ bool Gateway::start(QString *error)
     s.willPayload = gatewayStatusPayload(false, QStringLiteral("connection lost"));
     s.reconnectMinS = options.reconnectMinS;
     s.reconnectMaxS = options.reconnectMaxS;
-    if (!client.start(s, error))
+    if (plant.metrics.enabled && !metrics.start(plant.metrics.listen, error))
         return false;
+    if (!client.start(s, error)) {
+        metrics.stop();
+        return false;
+    }
     log(LogLevel::Info, QStringLiteral("broker %1:%2 as '%3'%4, topics under %5/")
                             .arg(s.host).arg(s.port).arg(s.clientId, s.tls ? QStringLiteral(" over TLS") : QString(), m.prefix));
     for (const LinkConfig &config : plant.links)
@@ -127,6 +137,11 @@ bool Gateway::start(QString *error)
     statusTimer.start();
     if (plant.mqtt.publishIntervalMs > 0)
         intervalTimer.start();
+    if (metrics.isListening()) {
+        log(LogLevel::Info, QStringLiteral("metrics on http://%1/metrics").arg(plant.metrics.listen));
+        updateMetrics();
+        metricsTimer.start();
+    }
     return true;
 }
 
@@ -174,6 +189,7 @@ void Gateway::stop(const QString &reason, int waitMs)
     stopped = true;
     statusTimer.stop();
     intervalTimer.stop();
+    metricsTimer.stop();
     for (const auto &e : entries)
         e->link->close();
     // The writes the closing ended are answered before the session goes.
@@ -194,6 +210,7 @@ void Gateway::stop(const QString &reason, int waitMs)
     if (!queue.isEmpty() || client.inFlight() > 0)
         log(LogLevel::Warning, QStringLiteral("broker: %1 messages not delivered at the stop").arg(queue.size() + client.inFlight()));
     client.stop();
+    metrics.stop();
     log(LogLevel::Info, QStringLiteral("stopped: %1").arg(reason));
 }
 
@@ -305,15 +322,17 @@ void Gateway::handleMessage(const IncomingMessage &m)
     QString linkName, name;
     if (!parseSetTopic(plant.mqtt.prefix, m.topic, &linkName, &name))
         return;
+    const auto it = std::find_if(entries.begin(), entries.end(),
+                                 [&](const std::unique_ptr<Entry> &e) { return e->link->config().name == linkName; });
+    Entry *e = it == entries.end() ? nullptr : it->get();
     const auto refuse = [&](const QString &why) {
+        if (e)
+            ++e->refused;
         log(LogLevel::Info, QStringLiteral("write %1/%2 refused: %3").arg(linkName, name, why));
         answer(m, linkName, name, WriteOutcome{WriteOutcome::Kind::Refused, why});
     };
-    const auto it = std::find_if(entries.begin(), entries.end(),
-                                 [&](const std::unique_ptr<Entry> &e) { return e->link->config().name == linkName; });
-    if (it == entries.end())
+    if (!e)
         return refuse(QStringLiteral("unknown link '%1'").arg(linkName));
-    Entry *e = it->get();
     const LinkConfig &c = e->link->config();
     const VariableConfig *v = c.variable(name);
     if (!v)
@@ -368,11 +387,14 @@ QVector<LinkFigures> Gateway::linkFigures() const
         f.attaches = e->link->attaches();
         f.writesDelivered = e->delivered;
         f.writesLost = e->lost;
+        f.writesRefused = e->refused;
         f.online = e->link->online();
         out.append(f);
     }
     return out;
 }
+
+void Gateway::updateMetrics() { metrics.update(gatewayMetricFamilies(brokerFigures(), linkFigures())); }
 
 void Gateway::log(LogLevel level, const QString &text) const
 {

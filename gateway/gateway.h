@@ -7,8 +7,10 @@
 #ifndef SNPXGATEWAY_GATEWAY_H
 #define SNPXGATEWAY_GATEWAY_H
 
+#include "gatewayfigures.h"
 #include "gatewaylink.h"
 #include "gatewaylog.h"
+#include "metricsendpoint.h"
 #include "mqttclient.h"
 #include "plantconfig.h"
 #include "publishqueue.h"
@@ -27,40 +29,21 @@ struct GatewayOptions {
     int reconnectMaxS = 30;
 };
 
-// The broker's side in figures.
-struct BrokerFigures {
-    quint64 published = 0;       // messages handed to the broker
-    quint64 replaced = 0;        // waiting values that a newer one of the same topic replaced
-    quint64 dropped = 0;         // the oldest waiting, past the queue's limit
-    quint64 connects = 0;        // sessions opened (the first one and every reconnect)
-    int waiting = 0;
-    bool connected = false;
-};
-
-// Per link, for the metrics.
-struct LinkFigures {
-    QString name;
-    snpx::Figures figures;
-    quint64 attaches = 0;
-    quint64 writesDelivered = 0;
-    quint64 writesLost = 0;      // lost or refused
-    bool online = false;
-};
-
 class Gateway : public QObject {
     Q_OBJECT
 public:
     Gateway(const PlantConfig &config, const GatewayOptions &options, LogSink log, QObject *parent = nullptr);
     ~Gateway() override;
 
-    // Connects (in the background) and opens every link; false with *error when the
-    // broker's settings cannot be used. A link whose line does not open is retried.
+    // Connects (in the background), opens every link and serves the metrics when
+    // [metrics] asks; false with *error when the broker's settings cannot be used or
+    // the metrics' address cannot be listened on. A link whose line does not open is retried.
     bool start(QString *error);
     // Links closed, their status and the gateway's published offline with `reason`,
     // given up to waitMs to reach the broker, then the session ends without its will.
     void stop(const QString &reason = QStringLiteral("stopped"), int waitMs = 2000);
     // A new config: links whose settings changed are restarted, the others untouched.
-    // The [mqtt] section is the one the gateway started with.
+    // The [mqtt] and [metrics] sections are the ones the gateway started with.
     void reload(const PlantConfig &config);
 
     BrokerFigures brokerFigures() const;
@@ -79,6 +62,7 @@ private:
     void handleMessage(const IncomingMessage &message);
     void answer(const IncomingMessage &request, const QString &link, const QString &name, const WriteOutcome &outcome);
     void log(LogLevel level, const QString &text) const;
+    void updateMetrics();
 
     PlantConfig plant;
     GatewayOptions options;
@@ -88,6 +72,8 @@ private:
     std::vector<std::unique_ptr<Entry>> entries;
     QTimer statusTimer;
     QTimer intervalTimer;
+    MetricsEndpoint metrics;
+    QTimer metricsTimer;
     quint64 publishedCount = 0;
     int failedAttempts = 0;
     bool stopped = false;

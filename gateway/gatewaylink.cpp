@@ -153,7 +153,7 @@ void GatewayLink::watch()
     const snpx::Figures f = link->figures();
     if (f.readCycles > seenCycles) {
         reopenDelayMs = 0;   // it works again: the next failure starts the pauses afresh
-        if (stale && f.goodReplies > 0) {
+        if (stale && f.goodReplies > 0 && link->state() == snpx::Link::State::Polling) {
             // Good again without a changed value: publish what it holds as good.
             QVector<snpx::RangeValues> all;
             for (const VariableConfig &v : linkConfig.variables)
@@ -174,8 +174,12 @@ void GatewayLink::setStale(bool now)
     if (stale == now)
         return;
     stale = now;
-    if (stale)
+    if (stale) {
+        // Good again only after a cycle completed from here on: one that ended
+        // before the line failed says nothing of it.
+        seenCycles = link->figures().readCycles;
         emit wentStale();
+    }
 }
 
 void GatewayLink::scheduleReopen()
