@@ -3,10 +3,12 @@
 // each pty behind ser2net on loopback), side by side for a fixed time. What
 // it prints per count: each link's line use beside the same link polled alone,
 // the process's CPU as a share of one core (user and system), its resident
-// memory, and what one more link costs. The simulators run in their own
-// process: the CPU and memory are the links' alone.
+// memory, and what one more link costs; then the same links beside a faulty
+// neighbour (a line that never answers, one that hangs up), held to the same
+// link alone. The simulators run in their own process: the CPU and memory are
+// the links' alone.
 //
-//   linkbench --snpx PATH [--counts 1,8,32] [--seconds 5] [--baud 115200] [--ser2net 8]
+//   linkbench --snpx PATH [--counts 1,8,32] [--seconds 5] [--baud 115200] [--interval MS] [--ser2net 8]
 #include "snpx/link.h"
 
 #include <QtCore/QCommandLineParser>
@@ -17,11 +19,14 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
+#include <pty.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -162,10 +167,74 @@ struct Run {
     double rssMb = 0;
     quint64 exchanges = 0;            // in the window, all links
     int failed = 0;                   // links that did not open or stopped polling
+    quint64 neighbourGiveUps = 0;     // of the faulty neighbour, if one ran
+};
+
+// A faulty neighbour among the links measured: a line of its own (a pty made
+// here) that never answers, or that hangs up once opened.
+class FaultyLine {
+public:
+    enum class Fault { Silent, HungUp };
+    explicit FaultyLine(Fault f) : fault(f)
+    {
+        char name[256] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return;
+        path = QString::fromLocal8Bit(name);
+        // A hung-up line is opened again at its path: a link of our own to the pty,
+        // removed with it, so that the path leads nowhere rather than to the next
+        // pty some other program opens under the same number.
+        if (fault == Fault::HungUp) {
+            const QString own = folder.filePath(QStringLiteral("ttyGONE"));
+            if (!folder.isValid() || !QFile::link(path, own)) {
+                path.clear();
+                return;
+            }
+            path = own;
+        }
+        // What the link sends is read and dropped, so that its writes never wait.
+        drain = std::make_unique<QSocketNotifier>(master, QSocketNotifier::Read);
+        QObject::connect(drain.get(), &QSocketNotifier::activated, [this] {
+            char buffer[512];
+            if (::read(master, buffer, sizeof buffer) <= 0)
+                drain->setEnabled(false);
+        });
+    }
+    ~FaultyLine() { hangUp(); }
+    // After the link opened: a hung-up line fails, and the link opens it again and again.
+    void opened()
+    {
+        if (fault == Fault::HungUp)
+            hangUp();
+    }
+    // Silent: in byte-sum framing, which has no attach, so each request is given up in turn.
+    snpx::Framing framing() const { return fault == Fault::Silent ? snpx::Framing::ByteSum : snpx::Framing::Standard; }
+    const char *label() const { return fault == Fault::Silent ? "+silent" : "+gone"; }
+    QString path;
+
+private:
+    void hangUp()
+    {
+        if (fault == Fault::HungUp && !path.isEmpty())
+            QFile::remove(path);
+        drain.reset();
+        for (int *fd : {&master, &slave}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+    }
+    Fault fault;
+    QTemporaryDir folder;
+    int master = -1;
+    int slave = -1;
+    std::unique_ptr<QSocketNotifier> drain;
 };
 
 // Opens a link per line, lets them settle, and measures a window of `seconds`.
-Run measure(const QVector<snpx::LineConfig> &lines, double seconds)
+// With `neighbour`, one more link on that faulty line runs beside them (set to
+// reconnect), in the process's CPU and memory but not in the links' figures.
+Run measure(const QVector<snpx::LineConfig> &lines, double seconds, int intervalMs, FaultyLine *neighbour = nullptr)
 {
     Run run;
     run.links = lines.size();
@@ -174,11 +243,28 @@ Run measure(const QVector<snpx::LineConfig> &lines, double seconds)
         auto link = std::make_unique<snpx::Link>();
         link->setLine(line);
         link->setVariables(screen);
+        link->setInterval(intervalMs);
         if (!link->open()) {
             std::fprintf(stderr, "linkbench: %s\n", qPrintable(link->errorString()));
             ++run.failed;
         }
         links.push_back(std::move(link));
+    }
+    snpx::Link faulty;
+    if (neighbour) {
+        snpx::LineConfig line = lines.value(0);
+        line.device = neighbour->path;
+        faulty.setLine(line);
+        faulty.setVariables(screen);
+        faulty.setInterval(intervalMs);
+        faulty.setFraming(neighbour->framing());
+        // Short waits and no retries: as many give-ups as the line allows.
+        faulty.setReplyTimeout(50);
+        faulty.setRetryLimit(0);
+        faulty.setReconnect(true);
+        if (!faulty.open())
+            std::fprintf(stderr, "linkbench: the faulty neighbour: %s\n", qPrintable(faulty.errorString()));
+        neighbour->opened();
     }
     turnEvents(1000);   // attached and polling
     QVector<quint64> before;
@@ -203,8 +289,11 @@ Run measure(const QVector<snpx::LineConfig> &lines, double seconds)
     run.cpuS = cpu1 - cpu0;
     run.userS = u1 - u0;
     run.systemS = s1 - s0;
+    if (neighbour)
+        run.neighbourGiveUps = faulty.figures().giveUps;
     for (auto &link : links)
         link->close();
+    faulty.close();
     return run;
 }
 
@@ -253,12 +342,15 @@ int main(int argc, char **argv)
                       QStringLiteral("5")});
     parser.addOption({QStringLiteral("baud"), QStringLiteral("Line speed (default 115200)."), QStringLiteral("n"),
                       QStringLiteral("115200")});
+    parser.addOption({QStringLiteral("interval"), QStringLiteral("Period of each link's read cycle (default 0: back to back)."),
+                      QStringLiteral("ms"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("ser2net"), QStringLiteral("Also this many links through ser2net (0: none)."),
                       QStringLiteral("n"), QStringLiteral("0")});
     parser.process(app);
     const QString snpx = parser.value(QStringLiteral("snpx"));
     const double seconds = parser.value(QStringLiteral("seconds")).toDouble();
     const int baud = parser.value(QStringLiteral("baud")).toInt();
+    const int intervalMs = parser.value(QStringLiteral("interval")).toInt();
     if (snpx.isEmpty() || seconds <= 0 || baud <= 0) {
         std::fprintf(stderr, "linkbench: --snpx PATH is needed; --seconds and --baud above 0\n");
         return 2;
@@ -269,9 +361,10 @@ int main(int argc, char **argv)
     std::sort(counts.begin(), counts.end());
 
     const double idleRss = residentMb();
-    std::printf("%d baud, %.0f s per count, each link polling %%R1:20 and %%M1:32 back to back; "
+    std::printf("%d baud, %.0f s per count, each link polling %%R1:20 and %%M1:32 %s; "
                 "the process without links: %.1f MB resident\n",
-                baud, seconds, idleRss);
+                baud, seconds,
+                intervalMs > 0 ? qPrintable(QStringLiteral("every %1 ms").arg(intervalMs)) : "back to back", idleRss);
     std::printf("%-8s %5s  %7s  %-23s  %5s  %7s  %8s  %8s  %-9s  %6s  %7s  %6s  %s\n", "line", "links", "alone",
                 "use min / mean / max", "worst", "cyc/s", "cpu/core", "per link", "user/sys", "rss MB", "exch/s",
                 "us/exch", "failed");
@@ -284,7 +377,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "linkbench: the simulator did not start\n");
             return 1;
         }
-        const Run alone = measure(ptyLines(one.ptys, baud), seconds);
+        const Run alone = measure(ptyLines(one.ptys, baud), seconds, intervalMs);
         aloneUse = alone.figures.value(0).lineUse;
     }
     QVector<Run> runs;
@@ -294,7 +387,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "linkbench: the simulator did not serve %d PLCs\n", count);
             return 1;
         }
-        const Run run = measure(ptyLines(plcs.ptys, baud), seconds);
+        const Run run = measure(ptyLines(plcs.ptys, baud), seconds, intervalMs);
         printRun("pty", run, aloneUse);
         runs.append(run);
     }
@@ -306,11 +399,38 @@ int main(int argc, char **argv)
                     100.0 * (b.cpuS / b.windowS - a.cpuS / a.windowS) / more, (b.rssMb - a.rssMb) / more);
     }
 
+    // Beside a faulty neighbour: the links of the largest count up to 8, one more link
+    // beside them on a line that never answers (its requests given up one after
+    // another), then on one that hangs up once opened (opened again and again).
+    int besideCount = 0;
+    for (const int count : counts)
+        if (count <= 8)
+            besideCount = count;
+    for (const FaultyLine::Fault fault : {FaultyLine::Fault::Silent, FaultyLine::Fault::HungUp}) {
+        if (besideCount <= 0)
+            break;
+        Simulators plcs(snpx, besideCount, baud);
+        FaultyLine neighbour(fault);
+        if (plcs.ptys.size() != besideCount || neighbour.path.isEmpty()) {
+            std::fprintf(stderr, "linkbench: the simulator or the faulty line did not start\n");
+            return 1;
+        }
+        const Run run = measure(ptyLines(plcs.ptys, baud), seconds, intervalMs, &neighbour);
+        printRun(neighbour.label(), run, aloneUse);
+        if (fault == FaultyLine::Fault::Silent)
+            std::printf("  (the silent neighbour gave up %llu requests in the run)\n",
+                        static_cast<unsigned long long>(run.neighbourGiveUps));
+    }
+
+    // Through ser2net, held to one link through ser2net alone: the server's own relay is in both.
     const int throughServer = parser.value(QStringLiteral("ser2net")).toInt();
-    if (throughServer > 0) {
-        Simulators plcs(snpx, throughServer, baud);
+    double serverAloneUse = 0;
+    for (const int count : {1, throughServer}) {
+        if (throughServer <= 0)
+            break;
+        Simulators plcs(snpx, count, baud);
         DeviceServer server(plcs.ptys, baud);
-        if (plcs.ptys.size() != throughServer || !server.up) {
+        if (plcs.ptys.size() != count || !server.up) {
             std::printf("ser2net: not run (%s)\n", server.up ? "the simulator did not start" : "ser2net did not come up");
             return 0;
         }
@@ -323,7 +443,10 @@ int main(int argc, char **argv)
             line.baud = baud;
             lines.append(line);
         }
-        printRun("ser2net", measure(lines, seconds), aloneUse);
+        const Run run = measure(lines, seconds, intervalMs);
+        if (count == 1)
+            serverAloneUse = run.figures.value(0).lineUse;
+        printRun("ser2net", run, serverAloneUse);
     }
     return 0;
 }

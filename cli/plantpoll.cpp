@@ -41,6 +41,9 @@ struct PolledLink {
     std::unique_ptr<snpx::Link> link;
     QVector<QVector<quint16>> elements;     // per variable, as last read
     QString openError;
+    // Taken just before the link closes at the end of the run.
+    snpx::Link::State stateAtEnd = snpx::Link::State::Closed;
+    QString errorAtEnd;
 
     LinkView view() const
     {
@@ -142,8 +145,9 @@ public:
         clock.start();
         qint64 shownAt = -refreshMs();
         QObject::connect(&timer, &QTimer::timeout, [&] {
+            // A run whose log cannot be kept ends: it would go on losing it.
             if (StopSignalGuard::stopRequested() || (request.seconds > 0 && clock.elapsed() >= request.seconds * 1000)
-                || done()) {
+                || done() || !log.writeError().isEmpty()) {
                 loop.quit();
                 return;
             }
@@ -159,8 +163,11 @@ public:
     // Closes every link (pending writes end as not sent) and prints how it went; the exit status.
     int finish()
     {
-        for (const auto &p : links)
+        for (const auto &p : links) {
+            p->stateAtEnd = p->link->state();
+            p->errorAtEnd = p->link->errorString();
             p->link->close();
+        }
         QCoreApplication::processEvents();
         QVector<LinkView> views;
         for (const auto &p : links)
@@ -227,13 +234,22 @@ private:
     int exitStatus(const QVector<LinkView> &views) const
     {
         QStringList why;
-        for (const LinkView &v : views)
-            if (v.figures.goodReplies == 0)
-                why << QStringLiteral("link '%1': no good reply came from the PLC").arg(v.name);
+        for (size_t i = 0; i < links.size(); ++i) {
+            const PolledLink &p = *links.at(i);
+            const QString name = views.at(int(i)).name;
+            if (views.at(int(i)).figures.goodReplies == 0)
+                why << QStringLiteral("link '%1': no good reply came from the PLC").arg(name);
+            else if (p.stateAtEnd == snpx::Link::State::Failed)
+                why << QStringLiteral("link '%1': the line failed while polling: %2").arg(name, p.errorAtEnd);
+            else if (p.stateAtEnd == snpx::Link::State::Reconnecting)
+                why << QStringLiteral("link '%1': the link was down at the end of the run").arg(name);
+        }
         for (int i = 0; i < request.writes.size(); ++i)
             if (!outcomes.at(i).delivered)
                 why << QStringLiteral("link '%1': write %2 was not delivered")
                            .arg(request.config.links.at(request.writes.at(i).link).name, request.writes.at(i).text);
+        if (!log.writeError().isEmpty())
+            why << log.writeError();
         for (const QString &line : why)
             std::fprintf(stderr, "snpx poll: %s\n", line.toLocal8Bit().constData());
         return why.isEmpty() ? 0 : 1;

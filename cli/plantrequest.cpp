@@ -63,9 +63,10 @@ void addPlantPollOptions(QCommandLineParser *parser)
         "Polls every link of a plant's config file (TOML; see docs/host.md) at once, each on its own line\n"
         "and with its own copy of the driver, and shows each link's state and values by name.\n"
         "Exit status: 0 when every link had good replies and delivered every write; 1 when a link\n"
-        "never had a good reply or lost a write (which one is said; a link whose line does not open\n"
-        "is one); 2 for bad input or a bad config (every mistake in it, each with its line and\n"
-        "column), and then no line is opened."));
+        "never had a good reply or lost a write, or its line failed or was down at the end (which one\n"
+        "is said; a link whose line does not open is one), or the log could not be written; 2 for\n"
+        "bad input or a bad config (every mistake in it, each with its line and column), and then\n"
+        "no line is opened."));
     parser->addHelpOption();
     addVersionOption(parser);
     parser->addPositionalArgument(QStringLiteral("CONFIG"), QStringLiteral("The plant's config file (or --config FILE)."));

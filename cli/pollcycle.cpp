@@ -87,12 +87,16 @@ bool ValueLog::open(const QString &name, LogFormat format, bool append, QString 
     return true;
 }
 
-bool ValueLog::flushed()
+QString logFlushFailure(std::FILE *file, const QString &path)
 {
     const QString why = flushFailure(file);
-    if (!why.isEmpty())
-        failure = QStringLiteral("cannot write the log '%1': %2").arg(path, why);
-    return why.isEmpty();
+    return why.isEmpty() ? why : QStringLiteral("cannot write the log '%1': %2").arg(path, why);
+}
+
+bool ValueLog::flushed()
+{
+    failure = logFlushFailure(file, path);
+    return failure.isEmpty();
 }
 
 bool ValueLog::write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,

@@ -42,6 +42,8 @@ private:
 
 enum class LogFormat { Csv, Json };
 bool parseLogFormat(const QString &text, LogFormat *format);   // "csv", "json"
+// Flushes a log's file; empty when all it was given is written, else why not, naming the log.
+QString logFlushFailure(std::FILE *file, const QString &path);
 
 // Each completed cycle as a CSV row (time, cycle, then every value shown) or a JSON line.
 class ValueLog {

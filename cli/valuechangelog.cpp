@@ -4,7 +4,9 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -56,24 +58,31 @@ ValueChangeLog::~ValueChangeLog()
         std::fclose(file);
 }
 
-bool ValueChangeLog::open(const QString &path, LogFormat format, QString *error)
+bool ValueChangeLog::open(const QString &name, LogFormat format, QString *error)
 {
-    file = std::fopen(QFile::encodeName(path).constData(), "w");
+    file = std::fopen(QFile::encodeName(name).constData(), "w");
     if (!file) {
-        *error = QStringLiteral("--log: cannot write %1").arg(path);
+        *error = QStringLiteral("--log '%1': cannot write it: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
+    path = name;
     kind = format;
     if (kind == LogFormat::Csv)
         std::fputs("time,link,name,value,unit\n", file);
-    std::fflush(file);
+    flushed();   // a full disk is said by writeError(), as later
     return true;
 }
 
-void ValueChangeLog::update(const LinkConfig &link, const QVector<QStringList> &texts, const QString &time)
+bool ValueChangeLog::flushed()
 {
-    if (!file)
-        return;
+    failure = logFlushFailure(file, path);
+    return failure.isEmpty();
+}
+
+bool ValueChangeLog::update(const LinkConfig &link, const QVector<QStringList> &texts, const QString &time)
+{
+    if (!file || !failure.isEmpty())
+        return failure.isEmpty();
     const QVector<QStringList> before = last.value(link.name);
     for (int v = 0; v < texts.size() && v < link.variables.size(); ++v) {
         const VariableConfig &variable = link.variables.at(v);
@@ -86,6 +95,6 @@ void ValueChangeLog::update(const LinkConfig &link, const QVector<QStringList> &
             std::fprintf(file, "%s\n", line.constData());
         }
     }
-    std::fflush(file);
     last.insert(link.name, texts);
+    return flushed();
 }

@@ -29,15 +29,21 @@ public:
     ValueChangeLog(const ValueChangeLog &) = delete;
     ValueChangeLog &operator=(const ValueChangeLog &) = delete;
 
-    bool open(const QString &path, LogFormat format, QString *error);
+    bool open(const QString &name, LogFormat format, QString *error);
     bool isOpen() const { return file != nullptr; }
     // The values of `link`'s variables now (texts per variable); logs those
-    // that differ from the last call (all of them the first time).
-    void update(const LinkConfig &link, const QVector<QStringList> &texts, const QString &time);
+    // that differ from the last call (all of them the first time). False once
+    // writing has failed (a full disk): writeError() says why, and nothing more is written.
+    bool update(const LinkConfig &link, const QVector<QStringList> &texts, const QString &time);
+    QString writeError() const { return failure; }
 
 private:
+    bool flushed();
+
     std::FILE *file = nullptr;
     LogFormat kind = LogFormat::Csv;
+    QString path;
+    QString failure;
     QHash<QString, QVector<QStringList>> last;   // per link
 };
 

@@ -33,7 +33,9 @@ public:
     DriverLibrary(const DriverLibrary &) = delete;
     DriverLibrary &operator=(const DriverLibrary &) = delete;
 
-    // libsnpxdriver.so beside the running executable, or in the lib/ of the
+    // The driver's file name on this system: libsnpxdriver.so, or snpxdriver.dll on Windows.
+    static QString fileName();
+    // That file beside the running executable, or in the lib/ of the
     // tree it is installed in.
     static QString defaultPath();
 

@@ -24,7 +24,7 @@ QString defaultDriverPath()
     static const char marker = 0;
     Dl_info info{};
     if (dladdr(&marker, &info) != 0 && info.dli_fname)
-        return QFileInfo(QFile::decodeName(info.dli_fname)).absoluteDir().filePath(QStringLiteral("libsnpxdriver.so"));
+        return QFileInfo(QFile::decodeName(info.dli_fname)).absoluteDir().filePath(DriverLibrary::fileName());
     return DriverLibrary::defaultPath();
 }
 

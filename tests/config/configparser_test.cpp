@@ -166,7 +166,7 @@ TEST(PlantConfigFile, EachMistakeIsReportedWhereItIs)
         {"[[link]]\nname = \"a\"\nline.port = \"/dev/x\"\n[[link.variable]]\nname = \"v\"\n",
          "f:4:1: variable 'v' has no address (e.g. address = \"%R1\")"},
         {"[[link]]\nname = \"a\"\nline.port = \"/dev/x\"\n[[link.variable]]\nname = \"v\"\naddress = \"%X1\"\n",
-         "f:6:11: address unknown area '%X' in '%X1'"},
+         "f:6:11: unknown area '%X' in '%X1'"},
         {"[[link]]\nname = \"a\"\nline.port = \"/dev/x\"\n[[link.variable]]\nname = \"v\"\naddress = \"%R1:4\"\n",
          "f:6:11: '%R1:4': one element such as %R1; the length goes in count"},
         {"[[link]]\nname = \"a\"\nline.port = \"/dev/x\"\n[[link.variable]]\nname = \"v\"\naddress = \"%R0\"\n",

@@ -5,6 +5,8 @@
 // line is opened.
 #include "toolrun.h"
 
+#include "snpxdriver.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -89,20 +92,37 @@ QString readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// A folder of the test's own for the plant's files, and the simulator serving one.
+class PlantPoll : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    // The two-link plant written as `name` in the folder, the oven at `ovenPort` if given.
+    QString plantConfig(const char *name, const QString &ovenPort = QString())
+    {
+        const QString path = dir.filePath(QLatin1String(name));
+        EXPECT_TRUE(writeFile(path, plantFile(dir.path(), ovenPort)));
+        return path;
+    }
+    // `snpx sim` serving every link of `config`; false when it did not start.
+    bool serve(const QString &config)
+    {
+        plant = std::make_unique<SimulatedPlant>(config);
+        return plant->started();
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<SimulatedPlant> plant;
+};
+
 } // namespace
 
-TEST(PlantPoll, EachLinkReadsAndWritesItsOwnPlcByName)
+TEST_F(PlantPoll, EachLinkReadsAndWritesItsOwnPlcByName)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString config = dir.filePath(QStringLiteral("plant.toml"));
-    ASSERT_TRUE(writeFile(config, plantFile(dir.path())));
-    SimulatedPlant plant(config);
-    ASSERT_TRUE(plant.started());
+    const QString config = plantConfig("plant.toml");
+    ASSERT_TRUE(serve(config));
     const QString log = dir.filePath(QStringLiteral("changes.csv"));
     const ToolRun run = runTool({QStringLiteral("poll"), config, QStringLiteral("--cycles"), QStringLiteral("5"),
                                  QStringLiteral("--write"), QStringLiteral("oven.setpoint=99"), QStringLiteral("--log"), log});
-    const QByteArray stats = plant.stop();
+    const QByteArray stats = plant->stop();
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     // Off a terminal: a line per link, values by name with their units, then the figures.
@@ -132,24 +152,20 @@ TEST(PlantPoll, EachLinkReadsAndWritesItsOwnPlcByName)
     EXPECT_FALSE(changes.contains(QStringLiteral(",press,setpoint,9"))) << changes.toStdString();
 }
 
-TEST(PlantPoll, ALinkWithoutAReplyIsNamedAndTheRunEndsWithStatusOne)
+TEST_F(PlantPoll, ALinkWithoutAReplyIsNamedAndTheRunEndsWithStatusOne)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString config = dir.filePath(QStringLiteral("plant.toml"));
-    const QString simConfig = dir.filePath(QStringLiteral("sim.toml"));
     // The simulator serves both; the poll's oven looks where there is nothing.
-    ASSERT_TRUE(writeFile(simConfig, plantFile(dir.path())));
-    ASSERT_TRUE(writeFile(config, plantFile(dir.path(), dir.filePath(QStringLiteral("unplugged")))));
-    SimulatedPlant plant(simConfig);
-    ASSERT_TRUE(plant.started());
+    ASSERT_TRUE(serve(plantConfig("sim.toml")));
+    const QString config = plantConfig("plant.toml", dir.filePath(QStringLiteral("unplugged")));
     const ToolRun run = runTool({QStringLiteral("poll"), config, QStringLiteral("--cycles"), QStringLiteral("3"),
+                                 QStringLiteral("--write"), QStringLiteral("oven.setpoint=5"),
                                  QStringLiteral("--log-format"), QStringLiteral("json"), QStringLiteral("--log"),
                                  dir.filePath(QStringLiteral("changes.json"))});
-    plant.stop();
+    plant->stop();
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("link 'oven': no good reply came from the PLC")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("link 'oven': write oven.setpoint=5 was not delivered")) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains("link 'press'")) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("speed 1500 rpm")) << run.out.toStdString();
     const QString changes = readAll(dir.filePath(QStringLiteral("changes.json")));
@@ -158,14 +174,55 @@ TEST(PlantPoll, ALinkWithoutAReplyIsNamedAndTheRunEndsWithStatusOne)
     EXPECT_FALSE(changes.contains(QStringLiteral("\"link\":\"oven\""))) << changes.toStdString();
 }
 
-TEST(PlantPoll, ABadFileGivesEveryMistakeAndOpensNoLine)
+// The oven answers for a while, then its line goes away; the press polls on.
+TEST_F(PlantPoll, ALineThatFailsWhilePollingIsNamedAndTheRunEndsWithStatusOne)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString good = dir.filePath(QStringLiteral("plant.toml"));
-    ASSERT_TRUE(writeFile(good, plantFile(dir.path())));
-    SimulatedPlant plant(good);
-    ASSERT_TRUE(plant.started());
+    ASSERT_TRUE(serve(plantConfig("sim.toml")));
+    auto oven = std::make_unique<PtyPlc>();
+    oven->plc.memory().setWord(MemR, 0, 215);
+    const QString config = plantConfig("plant.toml", oven->slave);
+    // The test's own PLC replies at once.
+    BackgroundTool poll({QStringLiteral("poll"), config, QStringLiteral("--unpaced")});
+    qint64 ms = 0;
+    const auto said = [&poll, &ms](const char *text) {
+        if (poll.waitFor([text](const QByteArray &out, const QByteArray &) { return out.contains(text); }))
+            return true;
+        const ToolRun run = poll.stop(SIGINT, &ms);
+        ADD_FAILURE() << "never said '" << text << "':\n" << run.out.toStdString() << run.err.toStdString();
+        return false;
+    };
+    ASSERT_TRUE(said("temp 21.5 C") && said("speed 1500 rpm"));
+    oven.reset();
+    ASSERT_TRUE(said("oven  failed"));
+    const ToolRun run = poll.stop(SIGINT, &ms);
+    plant->stop();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("link 'oven': the line failed while polling")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("link 'press'")) << run.err.toStdString();
+}
+
+// A full disk under the log: the run ends at once rather than go on losing it.
+TEST_F(PlantPoll, ALogThatCannotBeWrittenEndsTheRunWithStatusOne)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    const QString config = plantConfig("plant.toml");
+    ASSERT_TRUE(serve(config));
+    for (const char *format : {"json", "csv"}) {
+        SCOPED_TRACE(format);
+        const ToolRun run = runTool({QStringLiteral("poll"), config, QStringLiteral("--log"), QStringLiteral("/dev/full"),
+                                     QStringLiteral("--log-format"), QLatin1String(format)});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("snpx poll: cannot write the log '/dev/full'")) << run.err.toStdString();
+    }
+    plant->stop();
+}
+
+TEST_F(PlantPoll, ABadFileGivesEveryMistakeAndOpensNoLine)
+{
+    ASSERT_TRUE(serve(plantConfig("plant.toml")));
     // The press is fine and served; the rest of the file is not.
     QByteArray text = plantFile(dir.path());
     text.replace("station = 2", "station = \"two\"");
@@ -174,7 +231,7 @@ TEST(PlantPoll, ABadFileGivesEveryMistakeAndOpensNoLine)
     const QString bad = dir.filePath(QStringLiteral("bad.toml"));
     ASSERT_TRUE(writeFile(bad, text));
     const ToolRun run = runTool({QStringLiteral("poll"), bad, QStringLiteral("--cycles"), QStringLiteral("1")});
-    const QByteArray stats = plant.stop();
+    const QByteArray stats = plant->stop();
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 2);
     const std::string err = run.err.toStdString();
@@ -187,20 +244,52 @@ TEST(PlantPoll, ABadFileGivesEveryMistakeAndOpensNoLine)
     EXPECT_EQ(statOf(stats, "press", "requests"), 0) << stats.toStdString();
 }
 
-TEST(PlantPoll, OnATerminalTheBlocksAreRedrawnInPlace)
+TEST_F(PlantPoll, BadOptionsAreRefusedWithStatusTwoBeforeAnyLineOpens)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString config = dir.filePath(QStringLiteral("plant.toml"));
-    ASSERT_TRUE(writeFile(config, plantFile(dir.path())));
-    SimulatedPlant plant(config);
-    ASSERT_TRUE(plant.started());
+    const QString config = plantConfig("plant.toml");
+    ASSERT_TRUE(serve(config));
+    struct Case {
+        QStringList more;
+        const char *said;
+    };
+    const QList<Case> cases = {
+        {{QStringLiteral("--write"), QStringLiteral("mill.speed=1")}, "no link 'mill' in the config"},
+        {{QStringLiteral("--write"), QStringLiteral("press.torque=1")}, "link 'press' has no variable 'torque'"},
+        {{QStringLiteral("--write"), QStringLiteral("press.speed")}, "expected LINK.NAME=VALUE"},
+        {{QStringLiteral("--write"), QStringLiteral("press.speed=fast")}, "--write 'press.speed=fast'"},
+        {{QStringLiteral("--write"), QStringLiteral("oven.temp=1"), QStringLiteral("--write"), QStringLiteral("oven.temp=2")},
+         "writes the variable of"},
+        {{QStringLiteral("--once"), QStringLiteral("--cycles"), QStringLiteral("2")}, "--once and --cycles exclude each other"},
+        {{QStringLiteral("--cycles"), QStringLiteral("0")}, "--cycles"},
+        {{QStringLiteral("--log-format"), QStringLiteral("xml")}, "--log-format must be csv or json"},
+        {{QStringLiteral("--log"), dir.filePath(QStringLiteral("no/such/folder.csv"))}, "cannot write it"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.said);
+        const ToolRun run = runTool(QStringList{QStringLiteral("poll"), config} + c.more);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+    const ToolRun missing = runTool({QStringLiteral("poll"), dir.filePath(QStringLiteral("nosuch.toml"))});
+    EXPECT_EQ(missing.exitCode, 2) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains("nosuch.toml")) << missing.err.toStdString();
+    const QByteArray stats = plant->stop();
+    EXPECT_EQ(statOf(stats, "press", "requests"), 0) << stats.toStdString();
+    EXPECT_EQ(statOf(stats, "oven", "requests"), 0) << stats.toStdString();
+}
+
+TEST_F(PlantPoll, OnATerminalTheBlocksAreRedrawnInPlace)
+{
+    const QString config = plantConfig("plant.toml");
+    ASSERT_TRUE(serve(config));
     // Enough cycles at an interval for a few redraws, whatever the machine's speed.
     QByteArray text = plantFile(dir.path());
     text.replace("name = \"press\"\n", "name = \"press\"\ninterval-ms = 100\n");
     ASSERT_TRUE(writeFile(config, text));
     const ToolRun run = runOnTerminal({QStringLiteral("poll"), config, QStringLiteral("--cycles"), QStringLiteral("8")});
-    plant.stop();
+    plant->stop();
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("\x1b[J")) << run.out.toStdString();   // moved up and cleared: drawn again in place

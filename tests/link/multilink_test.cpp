@@ -5,6 +5,7 @@
 
 #include "snpxdriver.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -203,10 +204,20 @@ TEST(Links, GiveUpsOnOneLeaveTheOthersPollingClean)
     WatchedLink &silent = *plant.links[0];
     const int lost = silent.link.write(Area::R, 5, 77);
     const int kept = plant.links[1]->link.write(Area::R, 5, 78);
-    // The others poll on while the silent one gives its requests up, one after another.
-    ASSERT_TRUE(waitUntil([&] { return silent.link.figures().giveUps >= 3 && silent.write(lost); }));
+    // The others poll on at their own pace while the silent one gives its requests up,
+    // one after another: each give-up waits out three reply timeouts, in which a link
+    // that had to wait for it would finish a cycle or two, and one on its own hundreds.
+    ASSERT_TRUE(waitUntil([&] { return silent.link.figures().giveUps >= 1; }));
+    const quint64 firstGiveUp = silent.link.figures().giveUps;
+    QVector<quint64> atFirst;
     for (int i = 1; i < 3; ++i)
-        ASSERT_TRUE(plant.links[i]->waitCycles(30));
+        atFirst.append(plant.links[i]->cyclesSeen);
+    ASSERT_TRUE(waitUntil([&] { return silent.link.figures().giveUps >= firstGiveUp + 3 && silent.write(lost); }));
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QCoreApplication::processEvents();
+        EXPECT_GE(plant.links[i]->cyclesSeen - atFirst[i - 1], 3u * 10u);
+    }
     EXPECT_FALSE(silent.write(lost)->delivered());
     EXPECT_FALSE(silent.write(lost)->reason.isEmpty());
     EXPECT_EQ(silent.link.figures().readCycles, 0u);
