@@ -132,11 +132,8 @@ void GatewayLink::stateChanged(snpx::Link::State state)
 {
     if (state == snpx::Link::State::Attaching)
         ++attachCount;
-    if (state == snpx::Link::State::Reconnecting) {
-        // The link opens its line again by itself; meanwhile its values are stale.
-        lastReason = link->errorString().isEmpty() ? QStringLiteral("the line failed; reconnecting") : link->errorString();
-        setStale(true);
-    }
+    if (state == snpx::Link::State::Reconnecting)
+        lineLost();   // the link opens its line again by itself; meanwhile its values are stale
     if (state == snpx::Link::State::Failed || state == snpx::Link::State::Closed) {
         healthTick.stop();
         if (state == snpx::Link::State::Failed && !closing) {
@@ -151,8 +148,16 @@ void GatewayLink::stateChanged(snpx::Link::State state)
 void GatewayLink::watch()
 {
     const snpx::Figures f = link->figures();
-    if (f.readCycles > seenCycles) {
-        reopenDelayMs = 0;   // it works again: the next failure starts the pauses afresh
+    const bool cycled = f.readCycles > seenCycles;
+    seenCycles = f.readCycles;
+    if (link->state() == snpx::Link::State::Reconnecting) {
+        // Said by the state alone when the line failed between two exchanges.
+        lineLost();
+        return;
+    }
+    if (cycled) {
+        reopenDelayMs = 0;      // it works again: the next failure starts the pauses afresh
+        seenGiveUps = f.giveUps;   // a whole cycle came after them
         if (stale && f.goodReplies > 0 && link->state() == snpx::Link::State::Polling) {
             // Good again without a changed value: publish what it holds as good.
             QVector<snpx::RangeValues> all;
@@ -160,13 +165,23 @@ void GatewayLink::watch()
                 all.append(snpx::RangeValues{variableRange(v), link->values(variableRange(v))});
             takeValues(all);
         }
-    } else if (f.giveUps > seenGiveUps && !stale) {
-        lastReason = f.lastError.isEmpty() ? QStringLiteral("given up") : f.lastError;
-        setStale(true);
-        emit healthChanged();
+    } else if (f.giveUps > seenGiveUps) {
+        seenGiveUps = f.giveUps;
+        if (!stale) {
+            lastReason = f.lastError.isEmpty() ? QStringLiteral("given up") : f.lastError;
+            setStale(true);
+            emit healthChanged();
+        }
     }
-    seenCycles = f.readCycles;
-    seenGiveUps = f.giveUps;
+}
+
+void GatewayLink::lineLost()
+{
+    if (stale && !lastReason.isEmpty())
+        return;
+    lastReason = link->errorString().isEmpty() ? QStringLiteral("the line failed; reconnecting") : link->errorString();
+    setStale(true);
+    emit healthChanged();
 }
 
 void GatewayLink::setStale(bool now)

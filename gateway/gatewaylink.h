@@ -50,7 +50,8 @@ signals:
 private:
     void takeValues(const QVector<snpx::RangeValues> &changed);
     void stateChanged(snpx::Link::State state);
-    void watch();                         // the give-ups, every healthTickMs
+    void watch();                         // the give-ups and a lost line, every healthTickMs
+    void lineLost();                      // the link reopens its line: stale until good again
     void setStale(bool now);
     void scheduleReopen();
 
