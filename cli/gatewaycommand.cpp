@@ -127,5 +127,5 @@ int runGateway(const QCommandLineParser &parser)
 
 int runGatewayCommand(const QStringList &arguments)
 {
-    return runCommand(arguments, command, addGatewayOptions, runGateway, 1);
+    return runCommand(arguments, command, addGatewayOptions, runGateway, true);
 }

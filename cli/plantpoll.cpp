@@ -287,5 +287,5 @@ int pollPlant(const QCommandLineParser &parser)
 
 int runPlantPoll(const QStringList &arguments)
 {
-    return runCommand(arguments, command, addPlantPollOptions, pollPlant, 1);
+    return runCommand(arguments, command, addPlantPollOptions, pollPlant, true);
 }

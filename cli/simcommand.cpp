@@ -1,13 +1,14 @@
 #include "simcommand.h"
 
 #include "areaaddress.h"
-#include "commandinput.h"
+#include "commandline.h"
 #include "configparser.h"
 #include "faultlist.h"
 #include "hostport.h"
 #include "linesettingoptions.h"
 #include "simplant.h"
 #include "stopsignals.h"
+#include "ttysettingskeeper.h"
 
 #include <QtCore/QCommandLineParser>
 
@@ -24,43 +25,6 @@ void printLine(std::FILE *stream, const QString &text)
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stream);
 }
-
-const char usage[] =
-    "Usage: snpx sim (--pty | --port DEVICE | --tcp [ADDR:]PORT) [--links N] [options]\n"
-    "       snpx sim --config FILE [options]\n"
-    "Simulates PLCs on serial lines: each answers the driver's requests from its own memory.\n"
-    "\n"
-    "  --pty                    open a pseudo-terminal; its slave path is printed first ('pty: PATH')\n"
-    "  --port DEVICE            serve on a serial port\n"
-    "  --tcp [ADDR:]PORT        serve one TCP client at a time (on 127.0.0.1 unless ADDR; PORT 0: any);\n"
-    "                           the address is printed first ('tcp: ADDR:PORT')\n"
-    "  --idle-ms N              --tcp: a client silent this long makes way for a waiting one (default 10000)\n"
-    "  --links N                serve N PLCs, each with its own memory (1..256, default 1): N ptys,\n"
-    "                           or TCP ports PORT..PORT+N-1 (each any port with 0); one line\n"
-    "                           'pty: PATH' or 'tcp: ADDR:PORT' per PLC, in order\n"
-    "  --config FILE            serve a PLC for every link of a plant's config file: a link on a\n"
-    "                           port gets a pty and its port path is made a link to it (a path that\n"
-    "                           exists and is no link is refused); a link on tcp listens there;\n"
-    "                           each paced and framed as its link says\n"
-    "  --baud N                 line speed and reply pacing (default 19200)\n"
-    "  --no-pacing              reply at once, whatever the line speed (for throughput work)\n"
-    "  --turnaround MS          the PLC's time between a request and its reply (default 0)\n"
-    "  --parity none|even|odd   or n, e, o (default odd)\n"
-    "  --data-bits 5..8         (default 8)\n"
-    "  --stop-bits 1|2          (default 1)\n"
-    "  --sum-framing            requests come in byte-sum framing\n"
-    "  --faults LIST            e.g. drop=0.1,corrupt=0.05,truncate=0,append=0,delay=0,reject-attach=0\n"
-    "  --delay-ms N             how long a delayed reply is held back (default 2000)\n"
-    "  --seed N                 seed of the fault choices (default 1; the next PLC takes the next seed)\n"
-    "  --preset [LINK:]AREA=VALUES  e.g. %R1=5, %R1=1,2,3, %Q3=1, press:%R1=7 (repeatable); with\n"
-    "                           LINK only that PLC (a config's link name, else its number from 1)\n"
-    "  --ramp AREA[:COUNT]      a word counts up, a bit toggles (repeatable)\n"
-    "  --ramp-interval MS       ramp tick (default 500)\n"
-    "  --seconds N              stop after this long (default: until SIGINT or SIGTERM);\n"
-    "                           --duration N is the same\n"
-    "  --stats                  print the counters at the end\n"
-    "  --version                the version\n"
-    "  -h, --help               this text\n";
 
 constexpr int maxLinks = 256;
 
@@ -88,26 +52,64 @@ struct SimRequest {
 
 void addOptions(QCommandLineParser *parser)
 {
-    parser->addOption({{QStringLiteral("h"), QStringLiteral("help")}, QString()});
-    parser->addOption({QStringLiteral("pty"), QString()});
-    parser->addOption({QStringLiteral("port"), QString(), QStringLiteral("device")});
-    parser->addOption({QStringLiteral("tcp"), QString(), QStringLiteral("address")});
-    parser->addOption({QStringLiteral("links"), QString(), QStringLiteral("n")});
-    parser->addOption({QStringLiteral("config"), QString(), QStringLiteral("file")});
+    // The defaults the help states are those of the request itself.
+    const SimRequest defaults;
+    const auto withDefault = [](const char *text, auto value) {
+        return QStringLiteral("%1 (default %2).").arg(QLatin1String(text)).arg(value);
+    };
+    parser->setApplicationDescription(
+        QStringLiteral("Simulates PLCs on serial lines: each answers the driver's requests from its own memory."));
+    parser->addHelpOption();
+    parser->addOption({QStringLiteral("pty"),
+                       QStringLiteral("Open a pseudo-terminal; its slave path is printed first ('pty: PATH').")});
+    parser->addOption({QStringLiteral("port"), QStringLiteral("Serve on a serial port."), QStringLiteral("device")});
+    parser->addOption({QStringLiteral("tcp"),
+                       QStringLiteral("Serve one TCP client at a time (on 127.0.0.1 unless ADDR; PORT 0: any); "
+                                      "the address is printed first ('tcp: ADDR:PORT')."),
+                       QStringLiteral("[addr:]port")});
+    parser->addOption({QStringLiteral("idle-ms"),
+                       withDefault("--tcp: a client silent this long makes way for a waiting one", defaults.setup.idleMs),
+                       QStringLiteral("ms")});
+    parser->addOption({QStringLiteral("links"),
+                       QStringLiteral("Serve N PLCs, each with its own memory (1..%1, default 1): N ptys, or TCP ports "
+                                      "PORT..PORT+N-1 (each any port with 0); one line 'pty: PATH' or 'tcp: ADDR:PORT' "
+                                      "per PLC, in order.").arg(maxLinks),
+                       QStringLiteral("n")});
+    parser->addOption({QStringLiteral("config"),
+                       QStringLiteral("Serve a PLC for every link of a plant's config file: a link on a port gets a pty "
+                                      "and its port path is made a link to it (a path that exists and is no link is "
+                                      "refused); a link on tcp listens there; each paced and framed as its link says."),
+                       QStringLiteral("file")});
     addLineSettingOptions(parser);
-    parser->addOption({QStringLiteral("sum-framing"), QString()});
-    parser->addOption({QStringLiteral("faults"), QString(), QStringLiteral("list")});
-    parser->addOption({QStringLiteral("delay-ms"), QString(), QStringLiteral("ms")});
-    parser->addOption({QStringLiteral("idle-ms"), QString(), QStringLiteral("ms")});
-    parser->addOption({QStringLiteral("no-pacing"), QString()});
-    parser->addOption({QStringLiteral("turnaround"), QString(), QStringLiteral("ms")});
-    parser->addOption({QStringLiteral("seed"), QString(), QStringLiteral("n")});
-    parser->addOption({QStringLiteral("preset"), QString(), QStringLiteral("assignment")});
-    parser->addOption({QStringLiteral("ramp"), QString(), QStringLiteral("area")});
-    parser->addOption({QStringLiteral("ramp-interval"), QString(), QStringLiteral("ms")});
-    parser->addOption({{QStringLiteral("seconds"), QStringLiteral("duration")}, QString(), QStringLiteral("seconds")});
-    parser->addOption({QStringLiteral("version"), QString()});
-    parser->addOption({QStringLiteral("stats"), QString()});
+    parser->addOption({QStringLiteral("no-pacing"),
+                       QStringLiteral("Reply at once, whatever the line speed (for throughput work); "
+                                      "otherwise replies are paced at --baud.")});
+    parser->addOption({QStringLiteral("turnaround"),
+                       withDefault("The PLC's time between a request and its reply", defaults.setup.turnaroundMs),
+                       QStringLiteral("ms")});
+    parser->addOption({QStringLiteral("sum-framing"), QStringLiteral("Requests come in byte-sum framing.")});
+    parser->addOption({QStringLiteral("faults"),
+                       QStringLiteral("Faults to inject, e.g. drop=0.1,corrupt=0.05,truncate=0,append=0,delay=0,"
+                                      "reject-attach=0."),
+                       QStringLiteral("list")});
+    parser->addOption({QStringLiteral("delay-ms"), withDefault("How long a delayed reply is held back", defaults.setup.delayMs),
+                       QStringLiteral("ms")});
+    parser->addOption({QStringLiteral("seed"),
+                       withDefault("Seed of the fault choices; the next PLC takes the next seed", defaults.options.seed),
+                       QStringLiteral("n")});
+    parser->addOption({QStringLiteral("preset"),
+                       QStringLiteral("Memory to preset, e.g. %R1=5, %R1=1,2,3, %Q3=1, press:%R1=7 (repeatable); with "
+                                      "LINK only that PLC (a config's link name, else its number from 1)."),
+                       QStringLiteral("[link:]area=values")});
+    parser->addOption({QStringLiteral("ramp"), QStringLiteral("A word counts up, a bit toggles (repeatable)."),
+                       QStringLiteral("area[:count]")});
+    parser->addOption({QStringLiteral("ramp-interval"), withDefault("Ramp tick", defaults.setup.rampTickMs),
+                       QStringLiteral("ms")});
+    parser->addOption({{QStringLiteral("seconds"), QStringLiteral("duration")},
+                       QStringLiteral("Stop after this long (default: until SIGINT or SIGTERM)."),
+                       QStringLiteral("seconds")});
+    parser->addOption({QStringLiteral("stats"), QStringLiteral("Print the counters at the end.")});
+    addVersionOption(parser);
 }
 
 bool readLine(const QCommandLineParser &parser, SimRequest *request, QString *error)
@@ -310,7 +312,6 @@ void waitForStop(double seconds)
 int serve(SimPlant &plant, const QVector<SimPlc> &plcs, const SimRequest &request)
 {
     QString error;
-    StopSignalGuard signalGuard;
     if (!plant.start(&error))
         return reportBadInput(command, error);
     for (const QString &line : plant.announcements())
@@ -337,23 +338,11 @@ int serve(SimPlant &plant, const QVector<SimPlc> &plcs, const SimRequest &reques
     return 0;
 }
 
-} // namespace
-
-int runSimCommand(const QStringList &arguments)
+// Serves the simulated PLCs as the command line asks, until a signal or the duration.
+int simulate(const QCommandLineParser &parser)
 {
-    QCommandLineParser parser;
-    addOptions(&parser);
-    QString error;
-    if (!parseCommandLine(&parser, arguments.isEmpty() ? QStringList{command} : arguments, &error))
-        return reportBadInput(command, error);
-    if (wantsHelp(parser)) {
-        std::fputs(usage, stdout);
-        std::fflush(stdout);
-        return 0;
-    }
-    if (wantsVersion(parser))
-        return printVersion();
     SimRequest request;
+    QString error;
     if (!readRequest(parser, &request, &error))
         return reportBadInput(command, error);
     QVector<SimPlc> plcs;
@@ -363,8 +352,21 @@ int runSimCommand(const QStringList &arguments)
         return reportBadInput(command, error);
     if (!completePlcs(request, &plcs, &error))
         return reportBadInput(command, error);
+    const StopSignalGuard stopGuard;
+    // Opening the port changes its settings: they go back at the end, a second Ctrl-C's too.
+    TtySettingsKeeper ttys;
+    if (!request.device.isEmpty())
+        ttys.keep(request.device);
     SimPlant plant(request.setup);
     if (!plant.open(plcs, &error))
         return reportBadInput(command, error);
     return serve(plant, plcs, request);
+}
+
+} // namespace
+
+int runSimCommand(const QStringList &arguments)
+{
+    return runCommand(arguments.isEmpty() ? QStringList{command} : arguments, command, addOptions, simulate, false,
+                      QStringLiteral("(--pty | --port DEVICE | --tcp [ADDR:]PORT)"));
 }

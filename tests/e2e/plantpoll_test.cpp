@@ -292,7 +292,9 @@ TEST_F(PlantPoll, OnATerminalTheBlocksAreRedrawnInPlace)
     plant->stop();
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains("\x1b[J")) << run.out.toStdString();   // moved up and cleared: drawn again in place
+    // The cursor moved up over the blocks: they are drawn again in place, not below.
+    EXPECT_TRUE(QString::fromLatin1(run.out).contains(QRegularExpression(QStringLiteral("\x1b\\[\\d+A"))))
+        << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("speed 1500 rpm")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("total ")) << run.out.toStdString();
 }
