@@ -92,7 +92,8 @@ void addOptions(QCommandLineParser *parser)
                        QStringLiteral("Faults to inject, e.g. drop=0.1,corrupt=0.05,truncate=0,append=0,delay=0,"
                                       "reject-attach=0."),
                        QStringLiteral("list")});
-    parser->addOption({QStringLiteral("delay-ms"), withDefault("How long a delayed reply is held back", defaults.setup.delayMs),
+    parser->addOption({QStringLiteral("delay-ms"),
+                       withDefault("How long a delayed reply is held back", defaults.setup.delayMs),
                        QStringLiteral("ms")});
     parser->addOption({QStringLiteral("seed"),
                        withDefault("Seed of the fault choices; the next PLC takes the next seed", defaults.options.seed),
@@ -368,5 +369,5 @@ int simulate(const QCommandLineParser &parser)
 int runSimCommand(const QStringList &arguments)
 {
     return runCommand(arguments.isEmpty() ? QStringList{command} : arguments, command, addOptions, simulate, false,
-                      QStringLiteral("(--pty | --port DEVICE | --tcp [ADDR:]PORT)"));
+                      QStringLiteral("(--pty | --port DEVICE | --tcp [ADDR:]PORT | --config FILE)"));
 }

@@ -250,10 +250,17 @@ TEST(Links, ALineThatDiesFailsItsLinkAloneAndOpensAgain)
         ASSERT_TRUE(w->waitCycles(3));
 
     WatchedLink &dying = *plant.links[0];
+    const QSet<QString> whileUp = mappedDriverCopies();
     plant.plcs[0]->hangUp();
     ASSERT_TRUE(waitUntil([&] { return !dying.states.isEmpty() && dying.states.last() == Link::State::Failed; }));
     EXPECT_EQ(dying.link.state(), Link::State::Failed);
     EXPECT_FALSE(dying.link.errorString().isEmpty());
+    // The failed link's copy of the driver is unloaded and removed; the others' stay.
+    const QSet<QString> released = whileUp - mappedDriverCopies();
+    EXPECT_EQ(released.size(), 1);
+    EXPECT_EQ(mappedDriverCopies().size(), whileUp.size() - 1);
+    for (const QString &copy : released)
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(copy).absolutePath())) << copy.toStdString();
     const int late = dying.link.write(Area::R, 3, 5);
     ASSERT_TRUE(waitUntil([&] { return dying.write(late) != nullptr; }));
     EXPECT_EQ(dying.write(late)->end, WriteResult::End::Refused);
