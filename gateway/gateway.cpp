@@ -1,7 +1,6 @@
 #include "gateway.h"
 
 #include "linkchange.h"
-#include "metricfamilies.h"
 #include "setpayload.h"
 #include "topics.h"
 
@@ -394,7 +393,7 @@ QVector<LinkFigures> Gateway::linkFigures() const
     return out;
 }
 
-void Gateway::updateMetrics() { metrics.update(gatewayMetricFamilies(brokerFigures(), linkFigures())); }
+void Gateway::updateMetrics() { metrics.update(brokerFigures(), linkFigures()); }
 
 void Gateway::log(LogLevel level, const QString &text) const
 {

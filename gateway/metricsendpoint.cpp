@@ -1,12 +1,18 @@
 #include "metricsendpoint.h"
 
+#ifdef SNPX_GATEWAY_METRICS
+
+#include "metricfamilies.h"
+
 #include <prometheus/collectable.h>
 #include <prometheus/exposer.h>
 
 #include <exception>
 #include <mutex>
 
-class MetricsEndpoint::Snapshot : public prometheus::Collectable {
+namespace {
+
+class Snapshot : public prometheus::Collectable {
 public:
     std::vector<prometheus::MetricFamily> Collect() const override
     {
@@ -24,25 +30,54 @@ private:
     std::vector<prometheus::MetricFamily> families;
 };
 
-MetricsEndpoint::MetricsEndpoint() : snapshot(std::make_shared<Snapshot>()) {}
+} // namespace
 
-MetricsEndpoint::~MetricsEndpoint() { stop(); }
+struct MetricsEndpoint::Served {
+    std::shared_ptr<Snapshot> snapshot = std::make_shared<Snapshot>();
+    std::unique_ptr<prometheus::Exposer> exposer;
+};
 
 bool MetricsEndpoint::start(const QString &listen, QString *error)
 {
     stop();
+    auto next = std::make_unique<Served>();
     try {
         // Two threads: a scrape never waits for another.
-        auto next = std::make_unique<prometheus::Exposer>(listen.toStdString(), 2);
-        next->RegisterCollectable(snapshot);
-        exposer = std::move(next);
+        next->exposer = std::make_unique<prometheus::Exposer>(listen.toStdString(), 2);
+        next->exposer->RegisterCollectable(next->snapshot);
     } catch (const std::exception &e) {
         *error = QStringLiteral("metrics: cannot listen on %1: %2").arg(listen, QString::fromLocal8Bit(e.what()));
         return false;
     }
+    served = std::move(next);
     return true;
 }
 
-void MetricsEndpoint::stop() { exposer.reset(); }
+void MetricsEndpoint::update(const BrokerFigures &broker, const QVector<LinkFigures> &links)
+{
+    if (served)
+        served->snapshot->set(gatewayMetricFamilies(broker, links));
+}
 
-void MetricsEndpoint::update(std::vector<prometheus::MetricFamily> families) { snapshot->set(std::move(families)); }
+#else
+
+struct MetricsEndpoint::Served {};
+
+bool MetricsEndpoint::start(const QString &listen, QString *error)
+{
+    *error = QStringLiteral("metrics: cannot listen on %1: this snpx is built without the metrics endpoint "
+                            "(prometheus-cpp)").arg(listen);
+    return false;
+}
+
+void MetricsEndpoint::update(const BrokerFigures &, const QVector<LinkFigures> &) {}
+
+#endif
+
+MetricsEndpoint::MetricsEndpoint() = default;
+
+MetricsEndpoint::~MetricsEndpoint() { stop(); }
+
+void MetricsEndpoint::stop() { served.reset(); }
+
+bool MetricsEndpoint::isListening() const { return served != nullptr; }

@@ -1,19 +1,16 @@
 // The gateway's Prometheus text endpoint: /metrics on the [metrics] address,
-// served by prometheus-cpp on its own threads from the last snapshot that
-// the gateway's thread handed over.
+// served by prometheus-cpp on its own threads from the last snapshot of the
+// figures that the gateway's thread handed over. In a build without
+// prometheus-cpp it cannot start, and says so.
 #ifndef SNPXGATEWAY_METRICSENDPOINT_H
 #define SNPXGATEWAY_METRICSENDPOINT_H
 
-#include <prometheus/metric_family.h>
+#include "gatewayfigures.h"
 
 #include <QtCore/QString>
+#include <QtCore/QVector>
 
 #include <memory>
-#include <vector>
-
-namespace prometheus {
-class Exposer;
-}
 
 class MetricsEndpoint {
 public:
@@ -23,14 +20,13 @@ public:
     // Listens on "HOST:PORT"; false with *error when it cannot.
     bool start(const QString &listen, QString *error);
     void stop();
-    bool isListening() const { return exposer != nullptr; }
+    bool isListening() const;
     // What the next scrape returns. Any thread.
-    void update(std::vector<prometheus::MetricFamily> families);
+    void update(const BrokerFigures &broker, const QVector<LinkFigures> &links);
 
 private:
-    class Snapshot;
-    std::shared_ptr<Snapshot> snapshot;
-    std::unique_ptr<prometheus::Exposer> exposer;
+    struct Served;
+    std::unique_ptr<Served> served;
 };
 
 #endif

@@ -1,6 +1,7 @@
 // The gateway's metrics endpoint over real HTTP on loopback: the links' and
 // the broker's figures as a monitoring system scrapes them; an address that
-// is taken stops the start with the reason.
+// is taken stops the start with the reason. Built without the endpoint, a
+// gateway asked for metrics does not start, and says why.
 #include "gatewaybench.h"
 
 #include <QtNetwork/QTcpSocket>
@@ -8,6 +9,10 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+QString metricsSection(quint16 port) { return QStringLiteral("\n[metrics]\nlisten = \"127.0.0.1:%1\"\n").arg(port); }
+
+#ifdef SNPX_GATEWAY_METRICS
 
 // The body of GET /metrics, or empty when nothing answers.
 QByteArray scrape(quint16 port)
@@ -33,8 +38,6 @@ double sampleValue(const QByteArray &text, const QByteArray &series)
             return line.mid(series.size() + 1).toDouble();
     return -1;
 }
-
-QString metricsSection(quint16 port) { return QStringLiteral("\n[metrics]\nlisten = \"127.0.0.1:%1\"\n").arg(port); }
 
 TEST(GatewayMetrics, ALinksAndTheBrokersFiguresAreScraped)
 {
@@ -75,5 +78,18 @@ TEST(GatewayMetrics, ALinksAndTheBrokersFiguresAreScraped)
     bench.gateway->stop();
     EXPECT_TRUE(scrape(port).isEmpty());   // the port is closed with the gateway
 }
+
+#else
+
+TEST(GatewayMetrics, WithoutTheEndpointAskingForMetricsStopsTheStart)
+{
+    GatewayBench bench;
+    QString error;
+    ASSERT_TRUE(bench.startAround(&error)) << error.toStdString();
+    EXPECT_FALSE(bench.startGateway(parsedConfig(pressConfig(bench.plc.pty, bench.broker.port(), metricsSection(9464))), &error));
+    EXPECT_TRUE(error.contains(QLatin1String("built without the metrics endpoint"))) << error.toStdString();
+}
+
+#endif
 
 } // namespace
