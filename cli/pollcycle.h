@@ -68,15 +68,19 @@ public:
     bool isOpen() const { return file != nullptr; }
     // One cycle, put on disk; false once writing has failed (a full disk): writeError() says
     // why, and nothing more is written. With `stale` (--reconnect) a "stale" column after
-    // "cycle" (0 or 1), or the JSON member.
+    // "cycle" (0 or 1), or the JSON member; `station` a JSON member too.
     bool write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,
                const QVector<QVector<quint16>> &values, const DisplayFormat &display,
-               std::optional<bool> stale = std::nullopt);
+               std::optional<bool> stale = std::nullopt, std::optional<int> station = std::nullopt);
     // JSON only; the CSV log holds the values alone.
     void writeStart(const LineSettings &line, const QString &time);
     void writeExchange(const ExchangeRecord &record);
     void writeFigures(const QStringList &figures);
     QString writeError() const;
+    // A bus of several PLCs: each range's columns are named after this prefix
+    // ("station 2 %R1"), and a range without values (its station did not answer
+    // in the cycle) has empty cells. Before open().
+    void setColumnPrefixes(const QStringList &prefixes) { columnPrefixes = prefixes; }
 
 private:
     bool writeJsonLine(const QByteArray &line);
@@ -88,6 +92,7 @@ private:
     bool headerDone = false;
     QString path;
     QString failure;
+    QStringList columnPrefixes;
 };
 
 #endif

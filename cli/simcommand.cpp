@@ -1,6 +1,7 @@
 #include "simcommand.h"
 
 #include "areaaddress.h"
+#include "busstations.h"
 #include "commandline.h"
 #include "configparser.h"
 #include "faultlist.h"
@@ -14,7 +15,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -48,6 +51,7 @@ struct SimRequest {
     double seconds = -1;        // until a signal
     QVector<SimPreset> presets;
     bool stats = false;
+    QVector<int> stations;      // --station: the PLCs on the line; empty one PLC answering every station
 };
 
 void addOptions(QCommandLineParser *parser)
@@ -88,10 +92,21 @@ void addOptions(QCommandLineParser *parser)
                        withDefault("The PLC's time between a request and its reply", defaults.setup.turnaroundMs),
                        QStringLiteral("ms")});
     parser->addOption({QStringLiteral("sum-framing"), QStringLiteral("Requests come in byte-sum framing.")});
+    parser->addOption({QStringLiteral("station"),
+                       QStringLiteral("Answer only byte-sum requests for this station, 0..%1 (default %2). "
+                                      "Given more than once: several PLCs on one bus (--pty or --port, "
+                                      "--sum-framing), the same presets each.")
+                           .arg(BusLimits::maxStation)
+                           .arg(defaults.options.station < 0 ? QStringLiteral("every station")
+                                                             : QString::number(defaults.options.station)),
+                       QStringLiteral("n")});
     parser->addOption({QStringLiteral("faults"),
                        QStringLiteral("Faults to inject, e.g. drop=0.1,corrupt=0.05,truncate=0,append=0,delay=0,"
-                                      "reject-attach=0."),
+                                      "reject-attach=0,echo=0."),
                        QStringLiteral("list")});
+    parser->addOption({QStringLiteral("echo"),
+                       QStringLiteral("Act as an RS-485 adapter that hears itself: each request comes back before "
+                                      "its reply (the echo fault damages a byte of it).")});
     parser->addOption({QStringLiteral("delay-ms"),
                        withDefault("How long a delayed reply is held back", defaults.setup.delayMs),
                        QStringLiteral("ms")});
@@ -154,6 +169,7 @@ bool readLine(const QCommandLineParser &parser, SimRequest *request, QString *er
 bool readFaults(const QCommandLineParser &parser, SimRequest *request, QString *error)
 {
     request->options.sumFraming = parser.isSet(QStringLiteral("sum-framing"));
+    request->options.echo = parser.isSet(QStringLiteral("echo"));
     for (const QString &list : parser.values(QStringLiteral("faults")))
         if (!parseFaultList(list, &request->options.faults, error))
             return false;
@@ -208,11 +224,37 @@ bool readMemory(const QCommandLineParser &parser, SimRequest *request, QString *
     return true;
 }
 
+bool readStations(const QCommandLineParser &parser, SimRequest *request, QString *error)
+{
+    BusPlan plan;
+    plan.port = request->pty ? QStringLiteral("the pseudo-terminal") : request->tcp ? QStringLiteral("--tcp") : request->device;
+    plan.sumFraming = request->options.sumFraming;
+    for (const QString &text : parser.values(QStringLiteral("station"))) {
+        bool ok = false;
+        plan.stations.append(text.trimmed().toInt(&ok));
+        if (!ok) {
+            *error = QStringLiteral("--station must be a number in 0..%1, not '%2'").arg(BusLimits::maxStation).arg(text);
+            return false;
+        }
+    }
+    if (plan.stations.isEmpty())
+        return true;
+    *error = busRefusal(plan);
+    if (error->isEmpty() && request->tcp && plan.stations.size() > 1)
+        *error = QStringLiteral("--tcp serves one PLC: several stations share a serial line (--pty or --port)");
+    if (error->isEmpty() && (request->links > 1 || !request->configPath.isEmpty()))
+        *error = QStringLiteral("--station makes the PLCs of one line: not with --links or --config");
+    request->stations = plan.stations;
+    request->options.station = plan.stations.first();
+    return error->isEmpty();
+}
+
 bool readRequest(const QCommandLineParser &parser, SimRequest *request, QString *error)
 {
     request->stats = parser.isSet(QStringLiteral("stats"));
     return readLine(parser, request, error) && readFaults(parser, request, error)
-        && readTimes(parser, request, error) && readMemory(parser, request, error);
+        && readTimes(parser, request, error) && readMemory(parser, request, error)
+        && readStations(parser, request, error);
 }
 
 // The PLCs of --pty, --port or --tcp, --links of them.
@@ -228,6 +270,7 @@ QVector<SimPlc> plcsOfCommand(const SimRequest &request)
         if (request.tcp && request.listen.port != 0)
             plc.listen.port = static_cast<quint16>(request.listen.port + i);
         plc.line = request.line;
+        plc.busStations = request.stations.mid(1);
         plcs.append(plc);
     }
     return plcs;
@@ -289,12 +332,14 @@ bool completePlcs(const SimRequest &request, QVector<SimPlc> *plcs, QString *err
     return true;
 }
 
-void printStats(const QString &name, const SimStats &s)
+void printStats(const SimStats &s, const QString &who = QString())
 {
-    printLine(stdout, QStringLiteral("%1requests %2, replies %3, bad requests %4, attaches %5, reads %6, writes %7, faults %8")
-                          .arg(name.isEmpty() ? QString() : name + QStringLiteral(": "))
+    printLine(stdout, who + QStringLiteral("requests %1, replies %2, bad requests %3, attaches %4, reads %5, writes %6, faults %7")
                           .arg(s.requests).arg(s.replies).arg(s.badRequests).arg(s.attaches)
-                          .arg(s.reads).arg(s.writes).arg(s.faults));
+                          .arg(s.reads).arg(s.writes).arg(s.faults)
+                      + (s.echoedBytes > 0 ? QStringLiteral(", echoed bytes %1, damaged echoes %2")
+                                                 .arg(s.echoedBytes).arg(s.faultsByKind[FaultInjector::Echo])
+                                           : QString()));
 }
 
 void waitForStop(double seconds)
@@ -320,22 +365,36 @@ int serve(SimPlant &plant, const QVector<SimPlc> &plcs, const SimRequest &reques
     const QStringList places = plant.places();
     if (plcs.size() > 1)
         printLine(stderr, QStringLiteral("snpx sim: serving %1 PLCs").arg(plcs.size()));
+    QStringList stations;
+    for (int station : request.stations)
+        stations << QString::number(station);
     for (int i = 0; i < plcs.size(); ++i) {
         const SimPlc &plc = plcs.at(i);
-        printLine(stderr, QStringLiteral("%1%2 at %3 baud%4%5")
+        printLine(stderr, QStringLiteral("%1%2 at %3 baud%4%5%6")
                               .arg(plcs.size() > 1 ? QStringLiteral("  ") : QStringLiteral("snpx sim: serving on "))
                               .arg(places.at(i))
                               .arg(plc.line.baud)
-                              .arg(plc.options.sumFraming ? QStringLiteral(", byte-sum framing") : QString())
-                              .arg(request.setup.paced ? QString() : QStringLiteral(", unpaced")));
+                              .arg((plc.options.sumFraming ? QStringLiteral(", byte-sum framing") : QString())
+                                   + (plc.options.echo ? QStringLiteral(", echoing requests") : QString()))
+                              .arg(request.setup.paced ? QString() : QStringLiteral(", unpaced"))
+                              .arg(stations.isEmpty() ? QString()
+                                                      : QStringLiteral(", station%1 %2")
+                                                            .arg(stations.size() > 1 ? QStringLiteral("s") : QString(),
+                                                                 stations.join(QStringLiteral(", ")))));
     }
     waitForStop(request.seconds);
     plant.stop();
-    if (request.stats) {
-        const QVector<SimStats> stats = plant.stats();
-        for (int i = 0; i < stats.size(); ++i)
-            printStats(plcs.size() > 1 ? plcs.at(i).name : QString(), stats.at(i));
+    if (!request.stats)
+        return 0;
+    if (request.stations.size() > 1) {
+        const QVector<SimStats> bus = plant.busStats();
+        for (int i = 0; i < bus.size(); ++i)
+            printStats(bus.at(i), QStringLiteral("station %1: ").arg(request.stations.at(i)));
+        return 0;
     }
+    const QVector<SimStats> stats = plant.stats();
+    for (int i = 0; i < stats.size(); ++i)
+        printStats(stats.at(i), plcs.size() > 1 ? plcs.at(i).name + QStringLiteral(": ") : QString());
     return 0;
 }
 

@@ -10,6 +10,7 @@
 struct SimPlant::Served {
     QString name;
     std::unique_ptr<PlcSimulator> plc;
+    std::vector<std::unique_ptr<PlcSimulator>> bus;   // the others on its line
     std::unique_ptr<SimServer> line;     // a pty or serial port
     std::unique_ptr<TcpSimServer> tcp;
     QString where;                       // the pty's end, the device or ADDR:PORT
@@ -88,6 +89,14 @@ bool SimPlant::openOne(const SimPlc &plc, QString *error)
         return true;
     }
     s->line = std::make_unique<SimServer>(s->plc.get());
+    for (const int station : plc.busStations) {
+        SimOptions options = plc.options;
+        options.station = station;
+        options.echo = false;   // the bus's adapter echoes once
+        s->bus.push_back(std::make_unique<PlcSimulator>(options));
+        presetMemory(s->bus.back()->memory(), plc.presets);
+        s->line->addStation(s->bus.back().get());
+    }
     if (plc.serve == SimPlc::Serve::Pty) {
         if (!s->line->openPty(&s->where, error))
             return false;
@@ -161,5 +170,16 @@ QVector<SimStats> SimPlant::stats() const
     QVector<SimStats> all;
     for (const auto &s : served)
         all.append(s->plc->stats());
+    return all;
+}
+
+QVector<SimStats> SimPlant::busStats() const
+{
+    QVector<SimStats> all;
+    if (served.empty())
+        return all;
+    all.append(served.front()->plc->stats());
+    for (const auto &other : served.front()->bus)
+        all.append(other->stats());
     return all;
 }

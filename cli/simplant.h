@@ -26,6 +26,8 @@ struct SimPlc {
     LineSettings line;                  // speed and character format, of the port and of the pacing
     SimOptions options;
     QVector<AreaAssignment> presets;
+    // Pty or Port: more PLCs on the same line, one at each of these stations, preset alike.
+    QVector<int> busStations;
 };
 
 // What every PLC of a plant does alike.
@@ -55,6 +57,8 @@ public:
     // Per PLC: "NAME on PATH" and the like, for the user.
     QStringList places() const;
     QVector<SimStats> stats() const;
+    // The first PLC's line as a bus: its own figures, then those of each of its busStations.
+    QVector<SimStats> busStats() const;
 
 private:
     struct Served;

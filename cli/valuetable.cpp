@@ -125,7 +125,8 @@ QStringList formatValueTable(const QVector<AreaRange> &ranges, const QVector<QVe
 }
 
 QByteArray formatValueJson(quint64 cycle, double cycleMs, const QVector<AreaRange> &ranges,
-                           const QVector<QVector<quint16>> &values, const QString &time, std::optional<bool> stale)
+                           const QVector<QVector<quint16>> &values, const QString &time, std::optional<bool> stale,
+                           std::optional<int> station)
 {
     QJsonArray reads;
     for (int r = 0; r < ranges.size(); ++r) {
@@ -148,5 +149,7 @@ QByteArray formatValueJson(quint64 cycle, double cycleMs, const QVector<AreaRang
     object.insert(QStringLiteral("time"), time);
     if (stale)
         object.insert(QStringLiteral("stale"), *stale);
+    if (station)
+        object.insert(QStringLiteral("station"), *station);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }

@@ -38,8 +38,9 @@ QStringList formatValueTable(const QVector<AreaRange> &ranges, const QVector<QVe
 // One compact JSON object, without a line end:
 // {"cycle":n,"cycleMs":t,"reads":[...],"time":"2026-01-02T03:04:05.678Z"}; values are the raw words or bits.
 // With `stale` (a poll with --reconnect) a "stale" member too: true while the line is down.
+// On a bus of several PLCs a "station" member names the one the values are from.
 QByteArray formatValueJson(quint64 cycle, double cycleMs, const QVector<AreaRange> &ranges,
                            const QVector<QVector<quint16>> &values, const QString &time,
-                           std::optional<bool> stale = std::nullopt);
+                           std::optional<bool> stale = std::nullopt, std::optional<int> station = std::nullopt);
 
 #endif

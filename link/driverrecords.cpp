@@ -12,7 +12,7 @@ ComInfo linkRecord(const SessionOptions &options)
     info.blockSize = std::max(options.blockSize, 1);
     info.defaultStation = options.defaultStation;
     info.retryLimit = std::max(options.retryLimit, 0);
-    info.multiStation = 0;
+    info.multiStation = options.multiStation ? 1 : 0;
     info.sumFraming = options.sumFraming ? 1 : 0;
     info.localDevice = options.localDevice;
     info.writeMode = WriteModeQueue;

@@ -11,7 +11,7 @@
 #include <QtCore/QList>
 #include <QtCore/QVector>
 
-// The link record for `options`: one station, the host's block size and retries.
+// The link record for `options`: one station or a bus of several, the host's block size and retries.
 ComInfo linkRecord(const SessionOptions &options);
 
 // Hands `record` to the driver and returns the address it keeps. A loaded

@@ -431,7 +431,7 @@ int Link::write(Area area, int start, const QVector<quint16> &values)
         assignment.address = start;
         assignment.values = values;
         int tag = 0;
-        if (d->session->queueWrite(assignment, QString(), &tag) > 0)
+        if (d->session->queueWrite(assignment, QString(), -1, &tag) > 0)
             d->writeIds.insert(tag, id);
         else
             why = QStringLiteral("the driver refused the write");

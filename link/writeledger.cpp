@@ -58,10 +58,11 @@ int writePieces(int memType, int values, int blockSize)
     return (values + block - 1) / block;
 }
 
-int WriteLedger::add(const QString &text, int pieces)
+int WriteLedger::add(const QString &text, int pieces, int station)
 {
     WriteEntry entry;
     entry.text = text;
+    entry.station = station;
     entry.pieces = pieces;
     entries.append(entry);
     return entries.size();
@@ -99,9 +100,9 @@ void WriteLedger::note(const ExchangeRecord &record)
         own->result = record.result;
         own->why = record.outcome;
     }
-    // A give-up drops every queued write of the link.
+    // A give-up drops every queued write of the link; on a bus, those of its station.
     for (WriteEntry &w : entries) {
-        if (w.end == WriteEnd::Pending)
+        if (w.end == WriteEnd::Pending && (w.station < 0 || w.station == record.var.station))
             w.end = WriteEnd::Purged;
     }
 }

@@ -292,9 +292,9 @@ TEST_F(PlantPoll, OnATerminalTheBlocksAreRedrawnInPlace)
     plant->stop();
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
-    // The cursor moved up over the blocks: they are drawn again in place, not below.
-    EXPECT_TRUE(QString::fromLatin1(run.out).contains(QRegularExpression(QStringLiteral("\x1b\\[\\d+A"))))
-        << run.out.toStdString();
+    // Moved up and written again in place: the blocks' changed lines, or all of them.
+    const QString out = QString::fromUtf8(run.out);
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("\x1b\\[\\d+A\x1b\\[(2K|J)")))) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("speed 1500 rpm")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("total ")) << run.out.toStdString();
 }
