@@ -1,6 +1,7 @@
 #include "plantpoll.h"
 
 #include "commandline.h"
+#include "linksetup.h"
 #include "plantrequest.h"
 #include "plantview.h"
 #include "stopsignals.h"
@@ -26,39 +27,6 @@ constexpr int tickMs = 50;
 // How often the blocks are redrawn on a terminal, and the lines printed elsewhere.
 constexpr int terminalRefreshMs = 250;
 constexpr int lineRefreshMs = 1000;
-
-snpx::LineConfig lineConfig(const LineOptions &line)
-{
-    snpx::LineConfig out;
-    out.kind = line.kind == LineOptions::Kind::RawTcp    ? snpx::LineConfig::Kind::RawTcp
-             : line.kind == LineOptions::Kind::Rfc2217 ? snpx::LineConfig::Kind::Rfc2217
-                                                       : snpx::LineConfig::Kind::SerialPort;
-    out.device = line.device;
-    out.host = line.host;
-    out.port = line.port;
-    out.baud = line.settings.baud;
-    out.parity = line.settings.parity;
-    out.dataBits = line.settings.dataBits;
-    out.stopBits = line.settings.stopBits;
-    return out;
-}
-
-snpx::Rs485Config rs485Config(const LineOptions &line)
-{
-    snpx::Rs485Config out;
-    out.mode = line.rs485.kernelMode ? snpx::Rs485Config::Mode::Kernel
-             : line.rs485.rtsToggle  ? snpx::Rs485Config::Mode::RtsToggle
-                                     : snpx::Rs485Config::Mode::Off;
-    out.delayBeforeMs = line.rs485.delayBeforeMs;
-    out.delayAfterMs = line.rs485.delayAfterMs;
-    out.echo = line.echo;
-    return out;
-}
-
-snpx::Range rangeOf(const VariableConfig &v)
-{
-    return snpx::Range{static_cast<snpx::Area>(v.memType), v.address, v.elements()};
-}
 
 // How a write asked for on the command line ended.
 struct WriteOutcome {
@@ -118,35 +86,22 @@ public:
             polled->elements.resize(config.variables.size());
             polled->link = std::make_unique<snpx::Link>();
             snpx::Link &link = *polled->link;
-            link.setDriverPath(request.library);
-            snpx::LineConfig line = lineConfig(config.line);
-            line.unpaced = request.unpaced;
-            link.setLine(line);
-            link.setRs485(rs485Config(config.line));
+            setUpLink(&link, config, request.library);
+            if (request.unpaced) {
+                snpx::LineConfig line = linkLineConfig(config.line);
+                line.unpaced = true;
+                link.setLine(line);
+            }
             link.setReconnect(request.reconnect);
-            link.setStation(config.station);
-            link.setFraming(config.sumFraming ? snpx::Framing::ByteSum : snpx::Framing::Standard);
-            link.setBlockSize(config.blockSize);
-            link.setReplyTimeout(config.replyTimeoutMs);
-            link.setRetryLimit(config.retries);
-            link.setInterval(config.intervalMs);
             PolledLink *p = polled.get();
             if (config.isBus()) {
                 // Each variable read from its own PLC on the shared line.
-                QVector<snpx::StationRange> ranges;
-                for (const VariableConfig &v : config.variables)
-                    ranges.append({config.stationOf(v), rangeOf(v)});
-                link.setBus(ranges);
                 QObject::connect(&link, &snpx::Link::busValuesChanged, [this, p](const QVector<snpx::StationValues> &changed) {
                     for (const snpx::StationValues &sv : changed)
                         takeValues(p, sv.station, sv.range, sv.values);
                     logValues(p);
                 });
             } else {
-                QVector<snpx::Range> ranges;
-                for (const VariableConfig &v : config.variables)
-                    ranges.append(rangeOf(v));
-                link.setVariables(ranges);
                 QObject::connect(&link, &snpx::Link::valuesChanged, [this, p](const QVector<snpx::RangeValues> &changed) {
                     for (const snpx::RangeValues &rv : changed)
                         takeValues(p, -1, rv.range, rv.values);
@@ -249,7 +204,7 @@ private:
     {
         for (int i = 0; i < p->config->variables.size(); ++i) {
             const VariableConfig &v = p->config->variables.at(i);
-            if (rangeOf(v) == range && (station < 0 || p->config->stationOf(v) == station))
+            if (variableRange(v) == range && (station < 0 || p->config->stationOf(v) == station))
                 p->elements[i] = values;
         }
     }

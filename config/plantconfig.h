@@ -4,6 +4,7 @@
 #ifndef SNPXCONFIG_PLANTCONFIG_H
 #define SNPXCONFIG_PLANTCONFIG_H
 
+#include "gatewayconfig.h"
 #include "lineoptions.h"
 #include "wordpair.h"
 
@@ -43,6 +44,7 @@ struct VariableConfig {
     double scale = 1.0;
     QString unit;
     int station = -1;                   // on a bus, the PLC it belongs to; -1: the link's one PLC
+    bool writable = false;              // a gateway takes writes of it from the broker
     SourcePlace place;
 
     int elements() const { return count * elementsPerValue(type); }   // elements read from the PLC
@@ -70,6 +72,8 @@ struct LinkConfig {
 
 struct PlantConfig {
     QVector<LinkConfig> links;
+    MqttConfig mqtt;                    // what a gateway needs; poll ignores it
+    MetricsConfig metrics;
     const LinkConfig *link(const QString &name) const;           // nullptr when there is none
 };
 
