@@ -82,7 +82,8 @@ void addOptions(QCommandLineParser *parser)
     parser->addOption({QStringLiteral("config"),
                        QStringLiteral("Serve a PLC for every link of a plant's config file: a link on a port gets a pty "
                                       "and its port path is made a link to it (a path that exists and is no link is "
-                                      "refused); a link on tcp listens there; each paced and framed as its link says."),
+                                      "refused); a link on tcp listens there; each paced and framed as its link says, a bus "
+                                      "with a PLC at each of its stations, an echoing line behind an adapter that hears itself."),
                        QStringLiteral("file")});
     addLineSettingOptions(parser);
     parser->addOption({QStringLiteral("no-pacing"),
@@ -290,8 +291,8 @@ bool plcsOfConfig(const SimRequest &request, QVector<SimPlc> *plcs, QString *err
         plc.name = link.name;
         plc.line = link.line.settings;
         plc.options.sumFraming = link.sumFraming;
-        // The PLCs of a bus share the line, each at its station.
-        // One PLC alone on its line answers every station, as without a config.
+        // The PLCs of a bus share the line, each at its station; one PLC alone on its line
+        // answers every station, as without a config.
         plc.options.station = link.isBus() ? link.busStations.first() : -1;
         plc.busStations = link.busStations.mid(1);
         // The link's adapter hears itself: the simulator stands in for it.
