@@ -2,8 +2,6 @@
 // without it, the tap sees exactly the frames the poll traces, and simulator faults show.
 #include "toolchecks.h"
 
-#include "linkfixture.h"
-
 #include "captureinput.h"
 #include "plcsimulator.h"
 #include "serialline.h"

@@ -1,6 +1,6 @@
 #include "toolrun.h"
 
-#include "linkfixture.h"
+#include "testwait.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <vector>
+
+#include <gtest/gtest.h>
 
 ToolRun runTool(const QStringList &arguments, const ToolPoke &poke)
 {

@@ -5,6 +5,7 @@
 
 #include "plcsimulator.h"
 #include "simserver.h"
+#include "testwait.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>

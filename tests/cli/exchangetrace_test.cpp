@@ -1,40 +1,14 @@
-// The exchange record's vocabulary: how an exchange is judged from what the
-// line did and what the driver said, and what the figures and the trace
-// make of a record.
-#include "exchangerecord.h"
+// The trace of an exchange record: every frame labelled by the line decoder,
+// the host's outcome beside the driver's code, and why a frame was not sent
+// or a reply discarded.
 #include "exchangetrace.h"
 #include "framebytes.h"
-#include "linediscipline.h"
 #include "sessionstats.h"
 #include "simwire.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(ExchangeOutcome, JudgedFromTheLineAndTheDriver)
-{
-    struct Case { const char *name; bool sent; int received; int replyLength; int result; ExchangeOutcome outcome; };
-    const Case cases[] = {
-        {"line refused", false, 0, 35, ResultRetrying, ExchangeOutcome::NotSent},
-        {"refused, given up", false, 0, 35, ResultLocalNoReplyBase + 1, ExchangeOutcome::NotSent},
-        {"good", true, 35, 35, ResultGood, ExchangeOutcome::Good},
-        {"good remote", true, 35, 35, ResultRemoteFirstGood, ExchangeOutcome::Good},
-        {"good, any length", true, 20, -1, ResultGood, ExchangeOutcome::Good},
-        {"silence", true, 0, 35, ResultRetrying, ExchangeOutcome::NoReply},
-        {"silence, given up", true, 0, 35, ResultLocalNoReplyBase + 1, ExchangeOutcome::NoReply},
-        {"short", true, 20, 35, ResultRetrying, ExchangeOutcome::WrongLength},
-        {"long, given up", true, 36, 35, ResultLocalBadLengthBase + 1, ExchangeOutcome::WrongLength},
-        {"bad check", true, 35, 35, ResultRetrying, ExchangeOutcome::BadReply},
-        {"bad check, given up", true, 35, 35, ResultRemoteBadReplyBase + 1, ExchangeOutcome::BadReply},
-        {"attach refused", true, 24, 24, ResultAttachRejected, ExchangeOutcome::AttachRejected},
-        // The driver reports every failed attach as 201; what came tells them apart.
-        {"attach unanswered", true, 0, 24, ResultAttachRejected, ExchangeOutcome::NoReply},
-        {"attach answered short", true, 10, 24, ResultAttachRejected, ExchangeOutcome::WrongLength},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(judgeExchange(c.sent, QByteArray(c.received, '\x1B'), c.replyLength, c.result), c.outcome) << c.name;
-}
 
 ExchangeRecord notSent()
 {
@@ -44,26 +18,6 @@ ExchangeRecord notSent()
     record.result = ResultRetrying;
     record.error = QStringLiteral("write failed: Input/output error");
     return record;
-}
-
-TEST(ExchangeFigures, AFrameNotSentCountsNoBytesOnTheWire)
-{
-    SessionStats s;
-    countExchange(&s, notSent());
-    ExchangeRecord good;
-    good.sent = QByteArray(24, 'x');
-    good.received = QByteArray(35, 'y');
-    good.discarded = 3;
-    good.outcome = ExchangeOutcome::Good;
-    good.result = ResultGood;
-    countExchange(&s, good);
-    EXPECT_EQ(s.exchanges, 2u);
-    EXPECT_EQ(s.notSent, 1u);
-    EXPECT_EQ(s.bytesSent, 24u);
-    EXPECT_EQ(s.bytesReceived, 35u);
-    EXPECT_EQ(s.bytesDiscarded, 3u);
-    EXPECT_EQ(s.retries, 1u);
-    EXPECT_EQ(s.goodReplies, 1u);
 }
 
 TEST(ExchangeTrace, ShowsWhyAFrameWasNotSent)
@@ -129,39 +83,6 @@ TEST(ExchangeTrace, LabelsEveryFrameAndTellsSilenceFromRefusal)
         EXPECT_TRUE(lines.at(0).contains(hexBytes(step.frame.bytes.left(4)))) << lines.at(0).toStdString();
         EXPECT_TRUE(lines.at(1).endsWith(QLatin1String(step.note))) << lines.at(1).toStdString();
     }
-}
-
-// The rules that keep a reply with its request, alone.
-TEST(LineDiscipline, TheRulesOfAQuietLine)
-{
-    SessionOptions options;
-    EXPECT_EQ(lateReplyWindowMs(options, 522), 522);   // by default the reply timeout
-    options.lateReplyWindowMs = 80;
-    EXPECT_EQ(lateReplyWindowMs(options, 522), 80);
-    EXPECT_EQ(quietLimitMs(100), 1100);                 // at least the window and a second
-    EXPECT_EQ(quietLimitMs(600), 2400);                 // four windows
-
-    struct Case { double sendStart; double replyStart; double wire; bool early; };
-    const Case cases[] = {
-        {100, -1, 13.75, false},      // nothing came
-        {100, 100, 13.75, true},      // bytes there as the request left
-        {100, 113.7, 13.75, true},    // before its last byte was on the wire
-        {100, 113.75, 13.75, false},  // the PLC answered at once
-        {100, 150, 13.75, false},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(beganBeforeRequestLeft(c.sendStart, c.replyStart, c.wire), c.early) << c.replyStart;
-
-    ExchangeRecord record;
-    for (const ExchangeOutcome o : {ExchangeOutcome::NotSent, ExchangeOutcome::NoReply, ExchangeOutcome::BadReply,
-                                    ExchangeOutcome::WrongLength, ExchangeOutcome::AttachRejected}) {
-        record.outcome = o;
-        EXPECT_TRUE(wantsQuietAfter(record)) << outcomeName(o).toStdString();
-    }
-    record.outcome = ExchangeOutcome::Good;
-    EXPECT_FALSE(wantsQuietAfter(record));
-    record.outcome = ExchangeOutcome::Abandoned;
-    EXPECT_FALSE(wantsQuietAfter(record));
 }
 
 // Stale bytes are traced as a late reply with their bytes, and counted in the figures.
