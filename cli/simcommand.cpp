@@ -249,7 +249,15 @@ int serveTcp(PlcSimulator &simulator, const SimRequest &request)
 {
     QString error;
     const HostPort &listen = request.listen;
-    TcpSimServer server(&simulator, {request.line, request.delayMs, request.ramps, request.rampTickMs, request.idleMs});
+    TcpSimServer::Setup setup;
+    setup.pacing = request.line;
+    setup.paced = request.paced;
+    setup.turnaroundMs = request.turnaroundMs;
+    setup.delayMs = request.delayMs;
+    setup.ramps = request.ramps;
+    setup.rampTickMs = request.rampTickMs;
+    setup.idleMs = request.idleMs;
+    TcpSimServer server(&simulator, setup);
     const QString address = listen.host.isEmpty() ? QStringLiteral("127.0.0.1") : listen.host;
     if (!server.listen(address, listen.port, &error))
         return reportBadInput(command, error);

@@ -265,8 +265,8 @@ TEST(Tap, PassesThroughToAPlcOnTheNetwork)
     const QByteArray where = sim.firstLine();
     ASSERT_TRUE(where.startsWith("tcp: ")) << where.constData();
     const QString address = QString::fromLatin1(where.mid(5));
-    const ToolRun without = runTool(QStringList{QStringLiteral("poll"), QStringLiteral("--tcp"), address, QStringLiteral("--json"),
-                                                QStringLiteral("--trace")} + pollWork);
+    const ToolRun without = runTool(QStringList{QStringLiteral("poll"), QStringLiteral("--tcp"), address, QStringLiteral("--unpaced"),
+                                                QStringLiteral("--json"), QStringLiteral("--trace")} + pollWork);
 
     const TappedPoll through = pollThroughTap(QStringLiteral("tcp:") + address, pollWork);
     expectTapSawThePoll(without, through.poll, through.tap);
