@@ -42,17 +42,29 @@ esac
 # The installed tool finds the installed library from its own place.
 "$prefix/bin/snpx" poll --cycles 1 --json >"$work/poll.out" || { echo "the installed snpx does not poll"; exit 1; }
 
-"$prefix/bin/snpx" sim --pty --duration 120 >"$work/sim.out" 2>"$work/sim.err" &
-sim=$!
-trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
-pty=
-for _ in $(seq 100); do
-    pty=$(sed -n 's/^pty: //p' "$work/sim.out")
-    [ -n "$pty" ] && break
-    sleep 0.1
-done
-[ -n "$pty" ] || { echo "the installed simulator did not start:"; cat "$work/sim.err"; exit 1; }
+sim=
+trap 'if [ -n "$sim" ]; then kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; fi' EXIT
 
-out=$("$host" "$pty")
-echo "$out"
-echo "$out" | grep -qx '%R5 = 4660'
+# Runs the host against `snpx sim --pty` with these options; it must read back what it wrote.
+run_host() {
+    "$prefix/bin/snpx" sim --pty --duration 120 "$@" >"$work/sim.out" 2>"$work/sim.err" &
+    sim=$!
+    pty=
+    for _ in $(seq 100); do
+        pty=$(sed -n 's/^pty: //p' "$work/sim.out")
+        [ -n "$pty" ] && break
+        sleep 0.1
+    done
+    [ -n "$pty" ] || { echo "the installed simulator did not start:"; cat "$work/sim.err"; exit 1; }
+    out=$("$host" "$pty") || { echo "$out"; echo "the host failed against snpx sim $*"; exit 1; }
+    echo "$out"
+    echo "$out" | grep -qx '%R5 = 4660' || { echo "the host did not read back its write against snpx sim $*"; exit 1; }
+    kill "$sim" 2>/dev/null || true
+    wait "$sim" 2>/dev/null || true
+    sim=
+}
+
+run_host
+# Replies that now and then come after the host's timeout, as on a loaded machine: the host
+# must not take a late one for the reply to its next request.
+run_host --faults delay=0.3 --delay-ms 700 --seed 5
