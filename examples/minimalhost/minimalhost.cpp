@@ -88,6 +88,13 @@ quint16 wordAt(const QByteArray &values, int j)   // a word is two bytes, low by
     return static_cast<quint16>(static_cast<quint8>(values[2 * j]) | static_cast<quint8>(values[2 * j + 1]) << 8);
 }
 
+// %R5 = 0x1234, queued for the PLC.
+void queueWrite()
+{
+    QByteArray value("\x34\x12", 2);
+    SetRegisterData(QStringLiteral("%R5"), MemR, QStringLiteral("5"), 1, &value, 1, 0, 0);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -120,8 +127,7 @@ int main(int argc, char *argv[])
     QList<ReadItem *> items{&item};
     ReCreatReadVarList(&items);
 
-    QByteArray value("\x34\x12", 2);
-    SetRegisterData(QStringLiteral("%R5"), MemR, QStringLiteral("5"), 1, &value, 1, 0, 0);
+    queueWrite();
 
     bool delivered = false;
     bool lineInDoubt = false;   // the last exchange had no good reply: a late one may follow
@@ -143,8 +149,12 @@ int main(int argc, char *argv[])
         QByteArray reply = collect(fd, frame->replyLength);
         const int result = DataCom(&reply, reply.size())->result;
         lineInDoubt = result != ResultGood;
-        if (result != ResultGood && result != ResultRetrying)
+        if (result != ResultGood && result != ResultRetrying) {
             std::printf("result %d\n", result);
+            // A request given up takes the queued writes with it (a refused attach does not).
+            if (!delivered && result != ResultAttachRejected)
+                queueWrite();
+        }
         if (result != ResultGood || isAttach)
             continue;
         if (isWrite) {

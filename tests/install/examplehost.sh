@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a scratch prefix, builds examples/minimalhost
 # against the installed tree (with CMake's package, or with pkg-config alone)
-# and runs it against the installed simulator, `snpx sim --pty`.
+# and runs it against the installed simulator, `snpx sim --pty`, on a good
+# line and (the CMake build) on one with late and damaged replies.
 # Usage: examplehost.sh cmake|pkg-config CMAKE BUILD_DIR WORK_DIR EXAMPLE_DIR CXX "CXX_FLAGS" [TOOLCHAIN]
 set -eu
 how=$1 cmake=$2 build=$3 work=$4 example=$5 cxx=$6 flags=$7 toolchain=${8:-}
@@ -50,7 +51,7 @@ run_host() {
     "$prefix/bin/snpx" sim --pty --duration 120 "$@" >"$work/sim.out" 2>"$work/sim.err" &
     sim=$!
     pty=
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do   # up to a minute on a loaded machine
         pty=$(sed -n 's/^pty: //p' "$work/sim.out")
         [ -n "$pty" ] && break
         sleep 0.1
@@ -65,6 +66,10 @@ run_host() {
 }
 
 run_host
+# The same source either way: its handling of a bad line is tried once.
+[ "$how" = cmake ] || exit 0
 # Replies that now and then come after the host's timeout, as on a loaded machine: the host
 # must not take a late one for the reply to its next request.
 run_host --faults delay=0.3 --delay-ms 700 --seed 5
+# Damaged replies until the write is given up (this seed does that): the host queues it again.
+run_host --faults corrupt=0.5 --seed 8
