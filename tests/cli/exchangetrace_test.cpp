@@ -1,6 +1,7 @@
 // The trace of an exchange record: every frame labelled by the line decoder,
 // the host's outcome beside the driver's code, and why a frame was not sent
 // or a reply discarded.
+#include "exchangerecords.h"
 #include "exchangetrace.h"
 #include "framebytes.h"
 #include "sessionstats.h"
@@ -10,20 +11,10 @@
 
 namespace {
 
-ExchangeRecord notSent()
-{
-    ExchangeRecord record;
-    record.sent = QByteArray::fromHex("1B58000000");
-    record.outcome = ExchangeOutcome::NotSent;
-    record.result = ResultRetrying;
-    record.error = QStringLiteral("write failed: Input/output error");
-    return record;
-}
-
 TEST(ExchangeTrace, ShowsWhyAFrameWasNotSent)
 {
     ExchangeTrace trace(false);
-    const QStringList lines = trace.lines(notSent());
+    const QStringList lines = trace.lines(notSentRecord());
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines.at(0).contains(QLatin1String("> ")) && lines.at(0).contains(QLatin1String("1B 58 00 00 00")))
         << lines.at(0).toStdString();

@@ -2,6 +2,7 @@
 // line did and what the driver said, what the figures make of a record, and
 // the rules that keep a reply with its request.
 #include "exchangerecord.h"
+#include "exchangerecords.h"
 #include "linediscipline.h"
 #include "sessionstats.h"
 
@@ -33,20 +34,10 @@ TEST(ExchangeOutcome, JudgedFromTheLineAndTheDriver)
         EXPECT_EQ(judgeExchange(c.sent, QByteArray(c.received, '\x1B'), c.replyLength, c.result), c.outcome) << c.name;
 }
 
-ExchangeRecord notSent()
-{
-    ExchangeRecord record;
-    record.sent = QByteArray::fromHex("1B58000000");
-    record.outcome = ExchangeOutcome::NotSent;
-    record.result = ResultRetrying;
-    record.error = QStringLiteral("write failed: Input/output error");
-    return record;
-}
-
 TEST(ExchangeFigures, AFrameNotSentCountsNoBytesOnTheWire)
 {
     SessionStats s;
-    countExchange(&s, notSent());
+    countExchange(&s, notSentRecord());
     ExchangeRecord good;
     good.sent = QByteArray(24, 'x');
     good.received = QByteArray(35, 'y');
