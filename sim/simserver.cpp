@@ -283,6 +283,7 @@ void SimServer::forgetPartialRequest(const Config &cfg, Loop *loop)
         return;
     simulator->resetInput();
     loop->partialInput = false;
+    ++partialsDropped;
 }
 
 void SimServer::sendHeldReplies(const Config &cfg, Loop *loop)
