@@ -22,8 +22,10 @@ TEST(Reconnect, SerialPortThatDisappearsAndReturns)
     BackgroundTool poll({QStringLiteral("poll"), QStringLiteral("--port"), name, QStringLiteral("--unpaced"), QStringLiteral("--read"),
                          QStringLiteral("%R1:2"), QStringLiteral("--reconnect"), QStringLiteral("--json")});
     ASSERT_TRUE(poll.waitFor([](const QByteArray &out, const QByteArray &) { return out.contains("[1111,"); }));
-    plc.reset();   // unplugged: the pty and its name are gone
+    // Unplugged: the name goes first, so that the poll never follows it to the number of a
+    // closed pty, which the system may give to a new one meanwhile.
     QFile::remove(name);
+    plc.reset();
     ASSERT_TRUE(poll.waitFor([](const QByteArray &out, const QByteArray &) { return out.contains("\"stale\":true"); }));
     // Attempts that find no port go on meanwhile.
     ASSERT_TRUE(poll.waitFor([](const QByteArray &, const QByteArray &err) { return err.contains("line down: "); }));
