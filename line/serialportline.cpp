@@ -3,6 +3,7 @@
 #include "inputdrain.h"
 #include "linewaits.h"
 #include "replycollector.h"
+#include "replyend.h"
 
 #include "ttyformat.h"
 
@@ -12,17 +13,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
 
-// A reply of unknown length ends after this many quiet character times.
-constexpr int gapChars = 3;
-constexpr int minGapMs = 2;
 // Slack for the driver and the kernel on top of the bytes' own time.
 constexpr int writeMarginMs = 100;
+// What one of QSerialPort's reads asks the device for: a read that brought
+// less emptied the device's input.
+constexpr qint64 portReadChunk = 32768;
 
 } // namespace
 
@@ -32,23 +34,25 @@ SerialPortLine::~SerialPortLine() { close(); }
 
 namespace {
 
-QString openFailure(const QString &device, const QSerialPort &port)
+LineError openFailure(const QString &device, const QSerialPort &port)
 {
     // QSerialPort says "permission error" both when another program holds the port (its lock,
     // or exclusive use) and when we may not open it at all: only the second is about rights.
     const bool mayOpen = ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0;
     if (port.error() == QSerialPort::PermissionError && mayOpen)
-        return QStringLiteral("serial port '%1' is in use by another program").arg(device);
-    return QStringLiteral("cannot open serial port '%1': %2").arg(device, port.errorString());
+        return {LineError::Kind::InUse, QStringLiteral("serial port '%1' is in use by another program").arg(device)};
+    return {LineError::Kind::OpenFailed, QStringLiteral("cannot open serial port '%1': %2").arg(device, port.errorString())};
 }
 
 } // namespace
 
-bool SerialPortLine::open(QString *error)
+bool SerialPortLine::open(LineError *error)
 {
     close();
     hungUp = false;
     babble.clear();
+    deviceFailure.clear();
+    drainedAt.invalidate();
     port = std::make_unique<QSerialPort>();
     port->setPortName(device);
     if (!port->open(QIODevice::ReadWrite)) {
@@ -65,21 +69,22 @@ bool SerialPortLine::open(QString *error)
     return true;
 }
 
-bool SerialPortLine::configure(QString *error)
+bool SerialPortLine::configure(LineError *error)
 {
     // All settings in one update: QSerialPort's one-setting-per-call would
     // fail on a pseudo-terminal, which keeps only part of each.
     const speed_t speed = standardSpeed(settings.baud);
     const TtyFormatResult format = applyLineSettings(port->handle(), device, settings, speed);
     if (!format.ok) {
-        *error = format.error;
+        *error = {LineError::Kind::SettingsRefused, format.error};
         return false;
     }
     if (!format.warning.isEmpty())
         printLineWarning(format.warning);
     // A rate without a termios constant goes through QSerialPort's own path.
     if (speed == B0 && !port->setBaudRate(settings.baud)) {
-        *error = QStringLiteral("--baud %1: the port refuses it (%2)").arg(settings.baud).arg(port->errorString());
+        *error = {LineError::Kind::SettingsRefused,
+                  QStringLiteral("--baud %1: the port refuses it (%2)").arg(settings.baud).arg(port->errorString())};
         return false;
     }
     return true;
@@ -94,17 +99,20 @@ void SerialPortLine::close()
     }
 }
 
-QString SerialPortLine::fatalError() const
+LineError SerialPortLine::fatalError() const
 {
+    using Kind = LineError::Kind;
     if (!babble.isEmpty())
-        return babble;
+        return {Kind::Babbling, babble};
     if (!port)
-        return QStringLiteral("serial port is not open");
+        return {Kind::NotOpen, QStringLiteral("serial port is not open")};
+    if (!deviceFailure.isEmpty())
+        return {Kind::IoError, QStringLiteral("serial port '%1' failed: %2").arg(device, deviceFailure)};
     if (port->error() == QSerialPort::ResourceError)
-        return QStringLiteral("serial port '%1' failed: %2").arg(device, port->errorString());
+        return {Kind::IoError, QStringLiteral("serial port '%1' failed: %2").arg(device, port->errorString())};
     if (hungUp)
-        return QStringLiteral("serial port '%1' hung up: the other end closed it").arg(device);
-    return QString();
+        return {Kind::ClosedByPeer, QStringLiteral("serial port '%1' hung up: the other end closed it").arg(device)};
+    return LineError();
 }
 
 bool SerialPortLine::noteHangUp()
@@ -117,27 +125,38 @@ bool SerialPortLine::noteHangUp()
     return hungUp;
 }
 
-int SerialPortLine::endOfReplyGapMs() const
+int SerialPortLine::endOfReplyGapMs() const { return ::endOfReplyGapMs(settings); }
+
+void SerialPortLine::noteDrained() { drainedAt.start(); }
+
+bool SerialPortLine::drainedJustNow() const
 {
-    const int charUs = settings.bitsPerChar() * 1000000 / std::max(settings.baud, 1);
-    return std::max(minGapMs, (gapChars * charUs + 999) / 1000);
+    // Within a character time of finding the input empty, no byte that was
+    // not there then can have come whole since: a look now would race a
+    // byte still on the wire just as one then did, and costs a system call.
+    const qint64 charNs = qint64(settings.bitsPerChar()) * 1000000000 / std::max(settings.baud, 1);
+    return drainedAt.isValid() && drainedAt.nsecsElapsed() < charNs;
 }
 
 bool SerialPortLine::waitReadable(int ms)
 {
     return waitInSlices(*this, ms, [this](int sliceMs) {
-        if (port->waitForReadyRead(sliceMs))
-            return port->bytesAvailable() == 0 && noteHangUp() ? SliceWait::Failed : SliceWait::Ready;
+        if (port->waitForReadyRead(sliceMs)) {
+            const qint64 got = port->bytesAvailable();
+            if (got > 0 && got < portReadChunk)
+                noteDrained();
+            return got == 0 && noteHangUp() ? SliceWait::Failed : SliceWait::Ready;
+        }
         return port->error() == QSerialPort::TimeoutError ? SliceWait::Quiet : SliceWait::Failed;
     });
 }
 
-void SerialPortLine::readAvailable(QByteArray *into)
+void SerialPortLine::readAvailable(QByteArray *into, int room)
 {
     // Just what has come, straight into the reply: readAll() would allocate
     // and copy a 16 KB chunk on every call.
     const qint64 available = port->bytesAvailable();
-    const int keep = static_cast<int>(std::min<qint64>(available, std::max(0, replySurplusLimit * 2 - into->size())));
+    const int keep = static_cast<int>(std::min<qint64>(available, std::max(room, 0)));
     if (keep > 0) {
         const int had = into->size();
         into->resize(had + keep);
@@ -155,6 +174,8 @@ int SerialPortLine::discardInput()
     // Mostly nothing waits: one ioctl tells, where a zero wait and a flush
     // would cost two system calls and a timeout's error text per exchange.
     int waiting = 0;
+    if (port->bytesAvailable() == 0 && drainedJustNow())
+        return 0;
     if (port->bytesAvailable() == 0 && ::ioctl(port->handle(), FIONREAD, &waiting) == 0 && waiting == 0)
         return 0;
     DrainSource source;
@@ -167,22 +188,63 @@ int SerialPortLine::discardInput()
     return static_cast<int>(std::min<qint64>(drained.bytes, discardLimitBytes * 2));
 }
 
-bool SerialPortLine::transmit(const QByteArray &bytes, int budgetMs, QString *error)
+bool SerialPortLine::transmit(const QByteArray &bytes, int budgetMs, LineError *error)
 {
     const int timeoutMs = budgetMs + static_cast<int>(settings.transferMs(static_cast<quint64>(bytes.size()))) + writeMarginMs;
-    if (!port || !babble.isEmpty()) {
+    // A line that has failed for good (hung up too) says why, not how the write failed.
+    if (fatalError().failed()) {
         *error = fatalError();
         return false;
     }
-    if (port->write(bytes) != bytes.size()) {
-        *error = QStringLiteral("write failed: %1").arg(port->errorString());
+    return writeAll(bytes, timeoutMs, error);
+}
+
+bool SerialPortLine::writeAll(const QByteArray &bytes, int timeoutMs, LineError *error)
+{
+    using Kind = LineError::Kind;
+    // QSerialPort's write buffers the bytes and polls for room before it hands
+    // them on: one system call more per request than a write that mostly fits.
+    QElapsedTimer clock;
+    clock.start();
+    const int fd = port->handle();
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n > 0) {
+            data += n;
+            left -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            const int code = errno;
+            const QString why = QString::fromLocal8Bit(std::strerror(code));
+            // As QSerialPort has it: a device gone or hung up has failed for good.
+            if (code == EIO || code == ENXIO || code == ENODEV || code == EBADF)
+                deviceFailure = why;
+            *error = {Kind::IoError, QStringLiteral("write failed: %1").arg(why)};
+            return false;
+        }
+        // The device has no room: wait for some, in slices that honour interrupt().
+        const int leftMs = timeoutMs - static_cast<int>(clock.elapsed());
+        const bool room = leftMs > 0 && waitInSlices(*this, leftMs, [fd](int sliceMs) {
+            pollfd watched{fd, POLLOUT, 0};
+            const int ready = ::poll(&watched, 1, sliceMs);
+            if (ready > 0)
+                return (watched.revents & POLLOUT) != 0 ? SliceWait::Ready : SliceWait::Failed;
+            return ready == 0 || errno == EINTR ? SliceWait::Quiet : SliceWait::Failed;
+        });
+        if (room)
+            continue;
+        if (interrupted())
+            *error = interruptedError();
+        else if (clock.elapsed() >= timeoutMs)
+            *error = {Kind::TimedOut, QStringLiteral("write timed out: %1 of %2 bytes unsent").arg(left).arg(bytes.size())};
+        else
+            *error = {Kind::IoError, QStringLiteral("write failed: the device reports an error")};
         return false;
-    }
-    switch (waitWritten(*this, *port, timeoutMs, [this] { return port->error() == QSerialPort::TimeoutError; })) {
-    case WriteEnd::Written: return true;
-    case WriteEnd::Interrupted: *error = QStringLiteral("interrupted"); return false;
-    case WriteEnd::TimedOut: *error = QStringLiteral("write timed out: %1").arg(port->errorString()); return false;
-    case WriteEnd::Failed: *error = QStringLiteral("write failed: %1").arg(port->errorString()); return false;
     }
     return true;
 }
@@ -196,7 +258,7 @@ QByteArray SerialPortLine::collect(int replyLength, int timeoutMs, int *firstByt
     }
     ReplySource source;
     source.waitForBytes = [this](int ms) { return waitReadable(ms); };
-    source.take = [this](QByteArray *into) { readAvailable(into); };
+    source.take = [this](QByteArray *into, int room) { readAvailable(into, room); };
     return collectReply(source, replyLength, timeoutMs, endOfReplyGapMs(), firstByteMs);
 }
 
@@ -204,8 +266,10 @@ QByteArray SerialPortLine::receive(int waitMs)
 {
     if (!port)
         return QByteArray();
-    if (port->bytesAvailable() == 0)
-        port->waitForReadyRead(waitMs);
+    if (port->bytesAvailable() == 0 && !port->waitForReadyRead(waitMs) && port->error() == QSerialPort::TimeoutError)
+        noteDrained();   // quiet for the whole wait
+    else if (port->bytesAvailable() > 0 && port->bytesAvailable() < portReadChunk)
+        noteDrained();
     const QByteArray got = port->readAll();
     if (got.isEmpty())
         noteHangUp();

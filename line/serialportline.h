@@ -6,6 +6,8 @@
 
 #include "linesettings.h"
 
+#include <QtCore/QElapsedTimer>
+
 #include <memory>
 
 class QSerialPort;
@@ -17,29 +19,37 @@ public:
     SerialPortLine(const SerialPortLine &) = delete;
     SerialPortLine &operator=(const SerialPortLine &) = delete;
 
-    bool open(QString *error) override;
+    bool open(LineError *error) override;
     void close() override;
     int discardInput() override;
-    bool transmit(const QByteArray &bytes, int budgetMs, QString *error) override;
+    bool transmit(const QByteArray &bytes, int budgetMs, LineError *error) override;
     QByteArray collect(int replyLength, int timeoutMs, int *firstByteMs = nullptr) override;
     QByteArray receive(int waitMs) override;
     // Three character times, never under 2 ms.
     int endOfReplyGapMs() const override;
-    QString fatalError() const override;
+    LineError fatalError() const override;
 
 private:
     // The line settings onto the open port; false with *error when it refuses one.
-    bool configure(QString *error);
-    void readAvailable(QByteArray *into);
+    bool configure(LineError *error);
+    void readAvailable(QByteArray *into, int room);   // at most room bytes; the rest skipped
     bool waitReadable(int ms);   // waitForReadyRead that honours interrupt()
     // After a wait that said readable brought nothing: notes whether the other end hung up.
     bool noteHangUp();
+    // Straight to the descriptor, waiting for room only when the device has none.
+    bool writeAll(const QByteArray &bytes, int timeoutMs, LineError *error);
+    // The device's input was found empty: by a read that did not fill its
+    // buffer, or by a wait for the end-of-reply gap that saw nothing.
+    void noteDrained();
+    bool drainedJustNow() const;
 
     QString device;
     LineSettings settings;
     std::unique_ptr<QSerialPort> port;
     bool hungUp = false;
     QString babble;   // set when discarding found the port sending without pause
+    QString deviceFailure;   // a write the device refused for good
+    QElapsedTimer drainedAt;
 };
 
 #endif

@@ -3,13 +3,17 @@
 #include "pacing.h"
 #include "serialline.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QMutexLocker>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -17,7 +21,16 @@ namespace {
 
 // One poll round; it bounds how long stop() and the timers wait.
 constexpr int pollMs = 10;
-// While no host has the pty slave open the master reports a hang-up at once: back off.
+// While no host has the pty slave open the master reports a hang-up at once,
+// and no poll waits for the hang-up to end. A pty of our own is watched for
+// being opened (and a host is answered as it comes); a line without that
+// watch is looked at again in short steps. Soon after the start or the last
+// host, when a host is most likely to come, the step is a millisecond; a
+// line left alone for longer is looked at less often.
+constexpr int noHostStepMs = 1;
+constexpr int noHostLongStepMs = 20;
+constexpr int noHostShortStepsMs = 2000;
+// A poll that fails for another reason: back off.
 constexpr int idleRetryMs = 20;
 // A write that makes no progress for this long is abandoned (nobody is reading).
 constexpr int writeGiveUpMs = 2000;
@@ -37,6 +50,19 @@ std::chrono::nanoseconds onWire(qint64 bytes, bool paced, const LineSettings &li
     return std::chrono::nanoseconds(paced ? Pacing::lineNs(bytes, line) : 0);
 }
 
+// A descriptor that becomes readable whenever someone opens `path`; -1 when none can be had.
+int watchOpens(const QString &path)
+{
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0)
+        return -1;
+    if (inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_OPEN) < 0) {
+        close(watch);
+        return -1;
+    }
+    return watch;
+}
+
 } // namespace
 
 SimServer::SimServer(PlcSimulator *sim) : simulator(sim) {}
@@ -46,6 +72,8 @@ SimServer::~SimServer()
     stop();
     if (fd >= 0)
         close(fd);
+    if (hostWatch >= 0)
+        close(hostWatch);
 }
 
 bool SimServer::openPty(QString *slavePath, QString *error)
@@ -55,8 +83,15 @@ bool SimServer::openPty(QString *slavePath, QString *error)
             *error = QStringLiteral("the server already has a line");
         return false;
     }
-    fd = openPtyMaster(slavePath, error);
-    return fd >= 0;
+    QString path;
+    fd = openPtyMaster(&path, error);
+    if (fd < 0)
+        return false;
+    // Before anyone knows the path, so that no host's open goes unseen.
+    hostWatch = watchOpens(path);
+    if (slavePath)
+        *slavePath = path;
+    return true;
 }
 
 bool SimServer::openPort(const QString &device, const LineSettings &line, QString *error)
@@ -86,6 +121,8 @@ bool SimServer::adoptLine(int descriptor, QString *error)
         return false;
     }
     fd = descriptor;
+    struct stat status = {};
+    isSocket = fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
     return true;
 }
 
@@ -193,7 +230,9 @@ bool SimServer::writeAll(const QByteArray &bytes, const Config &cfg, Clock::time
         } else if (!sleepUntil(start)) {
             return false;
         }
-        const ssize_t n = ::write(fd, bytes.constData() + sent, size_t(due - sent));
+        // A socket whose client has just gone must fail the write, not raise SIGPIPE.
+        const ssize_t n = isSocket ? ::send(fd, bytes.constData() + sent, size_t(due - sent), MSG_NOSIGNAL)
+                                   : ::write(fd, bytes.constData() + sent, size_t(due - sent));
         if (n > 0) {
             sent += n;
             lastProgress = Clock::now();
@@ -255,8 +294,30 @@ void SimServer::serveInput(const Config &cfg, Loop *loop)
     } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
         idle = true;
     }
-    if (idle)
-        sleepUnlessStopped(idleRetryMs);
+    if (!idle) {
+        loop->noHostSince.reset();
+        return;
+    }
+    if (hostWatch >= 0) {
+        waitForHost();
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (!loop->noHostSince)
+        loop->noHostSince = now;
+    const bool lately = now - *loop->noHostSince < std::chrono::milliseconds(noHostShortStepsMs);
+    sleepUnlessStopped(lately ? noHostStepMs : noHostLongStepMs);
+}
+
+void SimServer::waitForHost()
+{
+    struct pollfd p = {hostWatch, POLLIN, 0};
+    if (poll(&p, 1, pollMs) <= 0)
+        return;
+    // Opens seen so far, this one and any of hosts gone since: the line itself says whether one is there.
+    alignas(inotify_event) char events[4096];
+    while (::read(hostWatch, events, sizeof events) > 0) {
+    }
 }
 
 void SimServer::answer(const Config &cfg, const QByteArray &received, Loop *loop)

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -73,10 +74,13 @@ private:
         Clock::time_point nextTick = Clock::now();
         bool tickArmed = false;
         bool inputEnded = false;
+        // Since when no host has had the pty open; empty while one has.
+        std::optional<Clock::time_point> noHostSince;
     };
 
     void run();
     void serveInput(const Config &cfg, Loop *loop);
+    void waitForHost();   // until the pty is opened, or one poll round
     void answer(const Config &cfg, const QByteArray &received, Loop *loop);
     void forgetPartialRequest(const Config &cfg, Loop *loop);
     void sendHeldReplies(const Config &cfg, Loop *loop);
@@ -90,6 +94,8 @@ private:
 
     PlcSimulator *simulator;
     int fd = -1;
+    bool isSocket = false;   // an adopted client's socket: written with send()
+    int hostWatch = -1;   // readable when the pty of openPty is opened; -1 for other lines
     mutable QMutex configMutex;
     Config settings;
     std::atomic<bool> stopping{false};

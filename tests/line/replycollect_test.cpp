@@ -1,7 +1,8 @@
 // The serial line's reply collection on a real pty: a reply of known length
 // ends with its bytes, one of unknown length at the gap after them (never at
 // the quiet before its first byte), and surplus that follows a complete reply
-// is counted before the next transmit.
+// is counted before the next transmit; a request larger than the device takes
+// at once still goes out whole.
 #include "serialportline.h"
 
 #include <QtCore/QThread>
@@ -44,8 +45,8 @@ protected:
         LineSettings settings;
         settings.baud = baud;
         line = std::make_unique<SerialPortLine>(path, settings);
-        QString error;
-        ASSERT_TRUE(line->open(&error)) << error.toStdString();
+        LineError error;
+        ASSERT_TRUE(line->open(&error)) << error.text.toStdString();
     }
     void peerSends(const QByteArray &bytes)
     {
@@ -92,8 +93,8 @@ TEST_F(ReplyCollect, KnownLengthEndsWithItsBytesUnknownAtTheGap)
 TEST_F(ReplyCollect, SurplusAfterACompleteReplyIsCountedBeforeTheNextTransmit)
 {
     const QByteArray request = bytesOf(24, 'A');
-    QString error;
-    ASSERT_TRUE(line->transmit(request, 1000, &error)) << error.toStdString();
+    LineError error;
+    ASSERT_TRUE(line->transmit(request, 1000, &error)) << error.text.toStdString();
     char got[64] = {};
     ASSERT_EQ(::read(master, got, sizeof got), request.size());
     EXPECT_EQ(QByteArray(got, request.size()), request);
@@ -152,6 +153,37 @@ TEST_F(ReplyCollect, AReplyWhoseFirstByteComesLateIsCollectedWhole)
         EXPECT_GT(firstByteMs, 0);
         EXPECT_EQ(reply, bytesOf(35));
     }
+}
+
+// The write goes straight to the descriptor: one the device cannot take at
+// once waits for room and goes on, and a peer gone fails the line for good.
+TEST_F(ReplyCollect, TransmitWaitsForRoomAndFailsForGoodWhenThePeerIsGone)
+{
+    TearDown();
+    openLine(4000000);
+    const QByteArray request = bytesOf(256 * 1024, 'A');
+    QByteArray got;
+    std::thread peer([&] {
+        char chunk[4096];
+        while (got.size() < request.size()) {
+            const ssize_t n = ::read(master, chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            got.append(chunk, int(n));
+        }
+    });
+    LineError error;
+    EXPECT_TRUE(line->transmit(request, 5000, &error)) << error.text.toStdString();
+    peer.join();
+    EXPECT_EQ(got, request);
+    EXPECT_FALSE(line->fatalError().failed());
+
+    ::close(master);
+    master = -1;
+    EXPECT_FALSE(line->transmit(bytesOf(24), 1000, &error));
+    EXPECT_EQ(error.kind, LineError::Kind::IoError);
+    EXPECT_TRUE(error.text.startsWith(QLatin1String("write failed"))) << error.text.toStdString();
+    EXPECT_TRUE(line->fatalError().failed());
 }
 
 } // namespace
