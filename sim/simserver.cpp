@@ -342,6 +342,10 @@ void SimServer::forgetPartialRequest(const Config &cfg, Loop *loop)
 {
     if (!loop->partialInput || msSince(loop->lastInput) < Pacing::silenceMs(cfg.line))
         return;
+    // Bytes waiting unread came while the server was sending a reply: the line was not silent.
+    struct pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & POLLIN))
+        return;
     simulator->resetInput();
     loop->partialInput = false;
     ++partialsDropped;
