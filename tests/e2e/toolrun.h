@@ -5,6 +5,7 @@
 
 #include "plcsimulator.h"
 #include "simserver.h"
+#include "rawpty.h"
 #include "testwait.h"
 
 #include <QtCore/QByteArray>
@@ -56,6 +57,10 @@ private:
     std::unique_ptr<QProcess> process;
     ToolRun run;
 };
+
+// `snpx sim --pty` run in the background: the slave path it announces ("pty: PATH"); empty
+// when it ended or said nothing in time.
+QString waitForPty(BackgroundTool &sim);
 
 QStringList toolArgs(std::initializer_list<const char *> list);
 
