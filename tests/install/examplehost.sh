@@ -3,7 +3,7 @@
 # (examples/minimalhost on the driver, examples/qtlinkhost on the link library)
 # against the installed tree (with CMake's package, or with pkg-config alone)
 # and runs it against the installed simulator, `snpx sim --pty`, on a good
-# line and (the CMake build) on one with late and damaged replies.
+# line and (the minimal host's CMake build) on one with late and damaged replies.
 # Usage: examplehost.sh cmake|pkg-config CMAKE BUILD_DIR WORK_DIR EXAMPLE_DIR CXX "CXX_FLAGS" [TOOLCHAIN]
 set -eu
 how=$1 cmake=$2 build=$3 work=$4 example=$5 cxx=$6 flags=$7 toolchain=${8:-}
@@ -72,8 +72,9 @@ run_host() {
 }
 
 run_host
-# The same source either way: its handling of a bad line is tried once.
-[ "$how" = cmake ] || exit 0
+# The same source either way: the minimal host's own handling of a bad line is tried once
+# (the link library's is tested with the library).
+[ "$how" = cmake ] && [ "$name" = minimalhost ] || exit 0
 # Replies that now and then come after the host's timeout, as on a loaded machine: the host
 # must not take a late one for the reply to its next request.
 run_host --faults delay=0.3 --delay-ms 700 --seed 5
