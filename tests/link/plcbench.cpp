@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QTimer>
 
 #include <gtest/gtest.h>
@@ -33,10 +34,25 @@ SimulatedPlc::SimulatedPlc(const SimOptions &options) : plc(options) {}
 bool SimulatedPlc::start(QString *error)
 {
     server = std::make_unique<SimServer>(&plc);
-    return server->openPty(&pty, error) && server->start(error);
+    QString device;
+    if (!server->openPty(&device, error) || !server->start(error))
+        return false;
+    // Each start a name of its own, as before each start had a pty of its own.
+    pty = names.filePath(QStringLiteral("line%1").arg(++starts));
+    if (!QFile::link(device, pty)) {
+        *error = QStringLiteral("cannot name %1 as %2").arg(device, pty);
+        return false;
+    }
+    return true;
 }
 
-void SimulatedPlc::hangUp() { server.reset(); }
+void SimulatedPlc::hangUp()
+{
+    // The name goes first: a link that keeps reopening it must never reach the number of the
+    // closed pty, which the system gives at once to the next one opened (another test's).
+    QFile::remove(pty);
+    server.reset();
+}
 
 WatchedLink::WatchedLink()
 {

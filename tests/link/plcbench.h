@@ -8,6 +8,7 @@
 #include "plcsimulator.h"
 #include "simserver.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QVector>
 
 #include <functional>
@@ -24,11 +25,15 @@ snpx::Range range(const char *text);
 // One PLC on its own pseudo-terminal.
 struct SimulatedPlc {
     explicit SimulatedPlc(const SimOptions &options = SimOptions());
-    bool start(QString *error);     // a fresh pty; the link opens `pty`
-    void hangUp();                  // the PLC's end of the line goes away
+    bool start(QString *error);     // a fresh pty under a name of its own; the link opens `pty`
+    void hangUp();                  // the PLC's end of the line goes away, its name first
     PlcSimulator plc;
     std::unique_ptr<SimServer> server;
     QString pty;
+
+private:
+    QTemporaryDir names;
+    int starts = 0;
 };
 
 // A link and everything it said.

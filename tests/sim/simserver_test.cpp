@@ -117,7 +117,7 @@ TEST_F(SimServerOnPty, ARequestThatCameWhileAReplyWentOutIsAnswered)
     ASSERT_EQ(::write(fd, rest.constData(), size_t(rest.size())), rest.size());
     const QByteArray replies = readBytes(fd, longReply + 35);
     ::close(fd);
-    ASSERT_EQ(replies.size(), longReply + 35);
+    ASSERT_EQ(replies.size(), longReply + 35) << replies.toHex(' ').constData();
     EXPECT_TRUE(isReplyForm(replies.left(longReply), longReply));
     EXPECT_TRUE(isReplyForm(replies.mid(longReply), 35));
 }
