@@ -54,7 +54,9 @@ trap 'if [ -n "$sim" ]; then kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev
 
 # Runs the host against `snpx sim --pty` with these options; it must read back what it wrote.
 run_host() {
-    "$prefix/bin/snpx" sim --pty --duration 120 "$@" >"$work/sim.out" 2>"$work/sim.err" &
+    # The file is there before the simulator: on a busy machine its own redirection may come late.
+    : >"$work/sim.out"
+    "$prefix/bin/snpx" sim --pty --duration 120 "$@" >>"$work/sim.out" 2>"$work/sim.err" &
     sim=$!
     pty=
     for _ in $(seq 600); do   # up to a minute on a loaded machine
