@@ -142,13 +142,15 @@ bool SimPlant::start(QString *error)
 void SimPlant::stop()
 {
     for (const auto &s : served) {
+        // The name goes before the pty: a poll that reconnects by it must never reach
+        // the pty number the system hands to another program next.
+        if (!s->madeLink.isEmpty() && QFileInfo(s->madeLink).isSymLink())
+            QFile::remove(s->madeLink);
+        s->madeLink.clear();
         if (s->tcp)
             s->tcp->stop();
         if (s->line)
             s->line->stop();
-        if (!s->madeLink.isEmpty() && QFileInfo(s->madeLink).isSymLink())
-            QFile::remove(s->madeLink);
-        s->madeLink.clear();
     }
 }
 

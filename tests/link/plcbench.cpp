@@ -31,26 +31,27 @@ snpx::Range range(const char *text)
 
 SimulatedPlc::SimulatedPlc(const SimOptions &options) : plc(options) {}
 
+SimulatedPlc::~SimulatedPlc() { hangUp(); }
+
 bool SimulatedPlc::start(QString *error)
 {
+    hangUp();
     server = std::make_unique<SimServer>(&plc);
-    QString device;
-    if (!server->openPty(&device, error) || !server->start(error))
+    if (!server->openPty(&slave, error))
         return false;
-    // Each start a name of its own, as before each start had a pty of its own.
-    pty = names.filePath(QStringLiteral("line%1").arg(++starts));
-    if (!QFile::link(device, pty)) {
-        *error = QStringLiteral("cannot name %1 as %2").arg(device, pty);
+    names = std::make_unique<QTemporaryDir>();
+    pty = names->filePath(QStringLiteral("ttyPLC"));
+    if (!names->isValid() || !QFile::link(slave, pty)) {
+        *error = QStringLiteral("cannot name the pty %1 as %2").arg(slave, pty);
         return false;
     }
-    return true;
+    return server->start(error);
 }
 
 void SimulatedPlc::hangUp()
 {
-    // The name goes first: a link that keeps reopening it must never reach the number of the
-    // closed pty, which the system gives at once to the next one opened (another test's).
-    QFile::remove(pty);
+    if (!pty.isEmpty())
+        QFile::remove(pty);
     server.reset();
 }
 
