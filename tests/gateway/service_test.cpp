@@ -2,6 +2,7 @@
 // offline; SIGTERM stops it cleanly with offline published; SIGHUP re-reads
 // its config and restarts only the links that changed.
 #include "gatewaybench.h"
+#include "signalchild.h"
 
 #include "snpxdriver.h"
 
@@ -87,7 +88,7 @@ TEST_F(ServiceTest, SigtermStopsCleanlyWithOfflinePublishedAndNoLastWill)
 {
     startTool();
     const int mark = bench.subscriber->mark();
-    ::kill(pid_t(tool.processId()), SIGTERM);
+    signalChild(tool.processId(), SIGTERM);
     ASSERT_TRUE(waitEnded());
     EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tool.exitCode(), 0) << toolLog().toStdString();
@@ -112,17 +113,17 @@ TEST_F(ServiceTest, SighupReReadsTheConfigAndABadOneChangesNothing)
     next.replace("[mqtt]", "[[link.variable]]\nname = \"extra\"\naddress = \"%R20\"\n\n[mqtt]");
     ASSERT_TRUE(writeFile(configPath, next));
     bench.plc.plc.memory().setWord(MemR, 19, 4242);
-    ::kill(pid_t(tool.processId()), SIGHUP);
+    signalChild(tool.processId(), SIGHUP);
     ASSERT_TRUE(bench.subscriber->waitFor(QStringLiteral("plant/press/extra"), [](const Received &r) {
         return r.json().value(QStringLiteral("value")).toDouble() == 4242;
     }, gatewayWaitMs)) << toolLog().toStdString();
     ASSERT_TRUE(waitUntil([&] { return toolLog().contains(QLatin1String("0 kept, 1 restarted")); }, gatewayWaitMs)) << log.toStdString();
 
     ASSERT_TRUE(writeFile(configPath, "[[link]]\nname = 3\n"));
-    ::kill(pid_t(tool.processId()), SIGHUP);
+    signalChild(tool.processId(), SIGHUP);
     ASSERT_TRUE(waitUntil([&] { return toolLog().contains(QLatin1String("config not re-read")); }, gatewayWaitMs)) << log.toStdString();
     EXPECT_EQ(tool.state(), QProcess::Running);
-    ::kill(pid_t(tool.processId()), SIGTERM);
+    signalChild(tool.processId(), SIGTERM);
     ASSERT_TRUE(waitEnded());
     EXPECT_EQ(tool.exitCode(), 0);
 }
