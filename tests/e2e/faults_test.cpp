@@ -13,6 +13,7 @@ struct FaultCase {
     FaultRates rates;
     int expectedCode;        // k is 0: the host's requests carry hostId0 0
     bool sumFraming;
+    int pacingBaud = 0;      // 0: replies at once
 };
 
 FaultRates only(double FaultRates::*kind, double rate)
@@ -33,6 +34,12 @@ const FaultCase faultCases[] = {
      ResultAttachRejected, false},
     {"DropOnByteSumLink", only(&FaultRates::drop, 0.35), 41, true},
     {"CorruptOnByteSumLink", only(&FaultRates::corrupt, 0.35), 11, true},
+};
+
+// Exchanges that take their line time, so that late replies come while the
+// host collects the reply to a later frame: mixed into it, they make a bad reply.
+const FaultCase pacedFaultCases[] = {
+    {"Delay", only(&FaultRates::delay, 0.35), 11, false, 19200},
 };
 
 void PrintTo(const FaultCase &c, std::ostream *out) { *out << c.name; }
@@ -59,20 +66,22 @@ TEST_P(FaultTest, RetriesGivesUpReattachesAndRecovers)
     sim.faults = c.rates;
     SessionOptions options = fastOptions();
     options.sumFraming = c.sumFraming;
+    options.line.settings.baud = c.pacingBaud > 0 ? c.pacingBaud : options.line.settings.baud;
     startLink(sim, options, reads);
+    server->setPacingBaud(c.pacingBaud);
 
     ASSERT_TRUE(waitUntil([&] {
         const SessionStats s = session->stats();
         const bool attached = c.sumFraming || s.attaches >= 2;
         return seen(s, c.expectedCode) >= 2 && attached && s.readCycles >= 1;
-    })) << "no code " << c.expectedCode << " seen";
+    })) << "no code " << c.expectedCode << " seen; " << formatFigures(session->stats(), options.line.settings).join(QLatin1String("; ")).toStdString();
 
     // Stop the faults and let late replies drain, then change the memory:
     // the polled values must follow.
     SimOptions clean;
     clean.sumFraming = c.sumFraming;
     plc->setOptions(clean);
-    ASSERT_TRUE(waitCycles(3));
+    ASSERT_TRUE(waitCycles(3)) << formatFigures(session->stats(), options.line.settings).join(QLatin1String("; ")).toStdString();
     plc->memory().setWord(MemR, 3, 0x4321);
     plc->memory().setBit(MemM, 12, !plc->memory().bit(MemM, 12));
     ASSERT_TRUE(waitUntil([&] { return valuesMatchMemory(reads); }));
@@ -115,7 +124,20 @@ TEST_P(FaultTest, RetriesGivesUpReattachesAndRecovers)
     if (c.sumFraming) {
         EXPECT_EQ(s.attachAttempts, 0u);
     }
+    // Only late replies make a reply of another length or a bad one here.
+    if (c.rates.delay > 0) {
+        EXPECT_GT(s.count(ExchangeOutcome::WrongLength) + s.count(ExchangeOutcome::BadReply), 0u)
+            << "no late reply came while a later one was collected";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultTest, ::testing::ValuesIn(faultCases),
+                         [](const ::testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
+
+// Disabled: the host tool does not recover here. Once a late reply has left
+// part of itself unread, each reply it collects is that rest and the start of
+// the next one; the rest of that reply is still on its way when the tool
+// clears its input and sends again, so the offset stays and every attach is
+// rejected, for good, after the faults have stopped (waitCycles(3) times out).
+INSTANTIATE_TEST_SUITE_P(DISABLED_PacedKinds, FaultTest, ::testing::ValuesIn(pacedFaultCases),
                          [](const ::testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
