@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
@@ -39,13 +40,15 @@ std::chrono::nanoseconds onWire(qint64 bytes, bool paced, const LineSettings &li
 
 } // namespace
 
-SimServer::SimServer(PlcSimulator *sim) : simulator(sim) {}
+SimServer::SimServer(PlcSimulator *sim) : simulator(sim), wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 SimServer::~SimServer()
 {
     stop();
     if (fd >= 0)
         close(fd);
+    if (wakeFd >= 0)
+        close(wakeFd);
 }
 
 bool SimServer::openPty(QString *slavePath, QString *error)
@@ -142,6 +145,10 @@ bool SimServer::start(QString *error)
         return false;
     }
     stopping = false;
+    quint64 pending = 0; // what an earlier stop() signalled
+    if (wakeFd >= 0) {
+        [[maybe_unused]] const ssize_t drained = ::read(wakeFd, &pending, sizeof pending);
+    }
     worker = std::thread([this] { run(); });
     return true;
 }
@@ -149,6 +156,11 @@ bool SimServer::start(QString *error)
 void SimServer::stop()
 {
     stopping = true;
+    // Wakes the loop from its wait for input at once, not after its poll round.
+    const quint64 one = 1;
+    if (wakeFd >= 0) {
+        [[maybe_unused]] const ssize_t signalled = ::write(wakeFd, &one, sizeof one);
+    }
     if (worker.joinable())
         worker.join();
 }
@@ -224,8 +236,9 @@ void SimServer::run()
 
 void SimServer::serveInput(const Config &cfg, Loop *loop)
 {
-    struct pollfd p = {fd, POLLIN, 0};
-    const int ready = poll(&p, 1, pollMs);
+    struct pollfd waits[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int ready = poll(waits, wakeFd >= 0 ? 2 : 1, pollMs);
+    const struct pollfd &p = waits[0];
     if (ready < 0 && errno != EINTR) {
         sleepUnlessStopped(idleRetryMs);
         return;

@@ -81,6 +81,7 @@ private:
 
     PlcSimulator *simulator;
     int fd = -1;
+    int wakeFd = -1;                  // stop() signals it to end the loop's wait for input
     mutable QMutex configMutex;
     Config settings;
     std::atomic<bool> stopping{false};

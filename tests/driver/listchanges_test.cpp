@@ -9,7 +9,7 @@
 
 namespace {
 
-class InFlightTest : public ::testing::Test {
+class ListChanges : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -37,7 +37,7 @@ protected:
 
 } // namespace
 
-TEST_F(InFlightTest, RebuildPartWayThroughAPassStartsTheCountAgain)
+TEST_F(ListChanges, RebuildPartWayThroughAPassStartsTheCountAgain)
 {
     plan({"1", "101", "201"});
     host.answerGood();
@@ -53,7 +53,7 @@ TEST_F(InFlightTest, RebuildPartWayThroughAPassStartsTheCountAgain)
     EXPECT_EQ(host.info.readCycleDone, 1);
 }
 
-TEST_F(InFlightTest, DirectOneShotReadQueuesBehindTheOneOnTheWire)
+TEST_F(ListChanges, DirectOneShotReadQueuesBehindTheOneOnTheWire)
 {
     host.plc.words[MemR][0] = 0x1111;
     host.plc.words[MemR][1] = 0x2222;
@@ -85,7 +85,7 @@ TEST_F(InFlightTest, DirectOneShotReadQueuesBehindTheOneOnTheWire)
     EXPECT_EQ(host.frame(), nullptr);
 }
 
-TEST_F(InFlightTest, DirectOneShotReadsGoOutInTheOrderQueued)
+TEST_F(ListChanges, DirectOneShotReadsGoOutInTheOrderQueued)
 {
     // Direct reads are appended as they come: none merged, none dropped,
     // even two of the same range; pieces sharing both ids notify once, after the last.
@@ -108,7 +108,7 @@ TEST_F(InFlightTest, DirectOneShotReadsGoOutInTheOrderQueued)
               (std::vector<Notification>{{77, 1, 1, 1}, {77, 2, 2, 1}, {77, 3, 3, 1}}));
 }
 
-TEST_F(InFlightTest, PlanRebuiltWhileItsBlockWaits)
+TEST_F(ListChanges, PlanRebuiltWhileItsBlockWaits)
 {
     // The reply belongs to the block that was sent: its data land at that
     // block's address, and the new plan is polled whole afterwards.
@@ -135,7 +135,7 @@ TEST_F(InFlightTest, PlanRebuiltWhileItsBlockWaits)
     EXPECT_EQ(getRegister(MemR, "201", 1), hexBytes("78 56"));
 }
 
-TEST_F(InFlightTest, PlanEmptiedWhileItsBlockWaits)
+TEST_F(ListChanges, PlanEmptiedWhileItsBlockWaits)
 {
     host.plc.words[MemR][100] = 0x4321;
     host.info.retryLimit = 1;
