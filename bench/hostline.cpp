@@ -23,11 +23,13 @@ constexpr int replyTimeoutMs = 500;
 // Replies held back by the simulator's delay fault; no faults run here.
 constexpr int simDelayMs = 2000;
 
-SessionOptions sessionOptions(const QString &device, int baud)
+// `paced`: the simulator replies at the line's speed, so its replies are checked against it.
+SessionOptions sessionOptions(const QString &device, int baud, bool paced)
 {
     SessionOptions options;
     options.line.device = device;
     options.line.settings.baud = baud;
+    options.line.unpaced = !paced;
     options.blockSize = 32;
     options.replyTimeoutMs = replyTimeoutMs;
     return options;
@@ -96,7 +98,7 @@ bool runHostLine(const DriverApi &api, const char *kind, const QVector<AreaRange
     std::unique_ptr<EmbeddedSimulator> sim = startSimulator(0, &device);
     if (!sim)
         return false;
-    std::unique_ptr<Line> line = makeLine(sessionOptions(device, 19200).line);
+    std::unique_ptr<Line> line = makeLine(sessionOptions(device, 19200, false).line);
     QString error;
     if (!line->open(&error)) {
         std::fprintf(stderr, "linebench: %s\n", error.toLocal8Bit().constData());
@@ -151,7 +153,7 @@ bool runHostSession(const DriverApi &api, const char *kind, const QVector<AreaRa
     std::unique_ptr<EmbeddedSimulator> sim = startSimulator(0, &device);
     if (!sim)
         return false;
-    HostSession session(api, sessionOptions(device, 19200));
+    HostSession session(api, sessionOptions(device, 19200, false));
     session.configure();
     session.setReadList(reads);
 
@@ -193,7 +195,7 @@ bool runPaced(const DriverApi &api, const QVector<AreaRange> &reads, int baud, i
     std::unique_ptr<EmbeddedSimulator> sim = startSimulator(baud, &device);
     if (!sim)
         return false;
-    HostSession session(api, sessionOptions(device, baud));
+    HostSession session(api, sessionOptions(device, baud, true));
     session.configure();
     out->blocks = session.setReadList(reads);
     // The communication thread's CPU time as of its latest exchange.

@@ -2,24 +2,32 @@
 #include "vantrel.h"
 
 #include "addresstext.h"
+#include "callbackscope.h"
 #include "framing.h"
 #include "readplanner.h"
 #include "requestqueue.h"
 
+// From inside the callback, which runs with listMutex held by this very
+// thread, the list exports refuse: the sizes they report are read under that
+// lock, and nothing changes under the request being finished.
+
 int Vantrel::addListReadVar(const PlcVar *request)
 {
+    if (CallbackScope::isActive())
+        return readVarList.size();
     QMutexLocker lock(&listMutex);
     // Before SetComInfo no link exists to poll on: refuse, as every export does.
     if (!comInfo || !request)
         return readVarList.size();
-    readVarList.append(*request);
+    if (readVarList.size() < kPlanCapacity)
+        readVarList.append(*request);
     return readVarList.size();
 }
 
 int Vantrel::reCreatReadVarList(const QList<ReadItem *> *items)
 {
-    ComInfo *const info = comInfo;
-    if (!info || !items)
+    ComInfo *const info = comInfo.get();
+    if (!info || !items || CallbackScope::isActive())
         return 0;
     // A large screen takes long to cut and merge, and the line must not wait
     // for it: the plan is built outside listMutex from the host's items and a
@@ -52,11 +60,13 @@ int Vantrel::reCreatReadVarList(const QList<ReadItem *> *items)
 
 int Vantrel::addListWriteVar(const PlcVar *request, int force)
 {
+    if (CallbackScope::isActive())
+        return writeVarList.size();
     QMutexLocker lock(&listMutex);
     // Without a link nothing tells how the write would be framed.
     if (!comInfo || !request)
         return writeVarList.size();
-    return queueWriteLocked(*request, force == 1);
+    return queueWriteLocked(*request, force == ForceAppend);
 }
 
 int Vantrel::queueWriteLocked(const PlcVar &request, bool force)
@@ -71,10 +81,11 @@ int Vantrel::addListOnceReadVar(PlcVar *request, int direct)
 {
     if (!comInfo || !request)
         return 0;
-    if (direct == 1) {
+    if (CallbackScope::isActive())
+        return onceReadVarList.size(); // the host's record stays as it is
+    if (direct == DirectAppend) {
         QMutexLocker lock(&listMutex);
-        onceReadVarList.append(*request);
-        return onceReadVarList.size();
+        return queueDirectOnceRead(onceReadVarList, *request);
     }
     const int index = addressIndex(request->text2);
     if (index < 0)

@@ -2,6 +2,7 @@
 #include "vantrel.h"
 
 #include "addresstext.h"
+#include "callbackscope.h"
 #include "requestqueue.h"
 #include "xmessage.h"
 
@@ -34,7 +35,7 @@ int Vantrel::setRegisterData(const QString &text, int memType, const QString &ad
     PlcVar write;
     write.hostId0 = hostId0;
     write.hostId1 = hostId1;
-    write.direction = 1;
+    write.direction = DirectionWrite;
     write.framingFlag = comInfo->sumFraming;
     write.deviceNo = comInfo->localDevice;
     write.text1 = text;
@@ -42,14 +43,15 @@ int Vantrel::setRegisterData(const QString &text, int memType, const QString &ad
     write.memType = memType;
     write.station = comInfo->multiStation != 0 ? station : comInfo->defaultStation;
 
-    if (comInfo->writeMode != 2) {
+    if (comInfo->writeMode != WriteModeQueue) {
         write.address = index;
         write.count = count;
         write.data = *values;
         writeThrough(write);
         return 1;
     }
-    if (!isKnownMemType(memType) || count < 1)
+    // Queuing takes listMutex, which a thread inside the callback holds already.
+    if (!isKnownMemType(memType) || count < 1 || CallbackScope::isActive())
         return 0;
 
     // Pieces past the end of the area could not land anywhere: the range is

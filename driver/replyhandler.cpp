@@ -1,6 +1,7 @@
 // Judging the reply to the frame in flight and finishing its request.
 #include "vantrel.h"
 
+#include "callbackscope.h"
 #include "framing.h"
 #include "replycheck.h"
 
@@ -34,6 +35,9 @@ void increment(int &counter)
 
 PlcVar *Vantrel::dataCom(const QByteArray *reply, int length)
 {
+    // Called from the callback, a request is still being finished: nothing changes.
+    if (CallbackScope::isActive())
+        return &resultVar;
     resultVar.result = ResultGood;
     if (sendFrameList.isEmpty())
         return &resultVar;
@@ -41,17 +45,11 @@ PlcVar *Vantrel::dataCom(const QByteArray *reply, int length)
     static const QByteArray noBytes;
     const QByteArray &bytes = reply ? *reply : noBytes;
 
-    if (comInfo->needAttach == 1 && framing().attaches) {
-        if (isAttachReply(bytes)) {
-            comInfo->needAttach = 0;
-            sendFrameList.removeFirst();
-            resultVar.result = ResultGood;
-        } else {
-            comInfo->needAttach = 1;
-            sendFrameList.clear();
-            resultVar.result = ResultAttachRejected;
-        }
-        return &resultVar;
+    {
+        // SetComInfo asks for an attach from any thread, under this lock.
+        QMutexLocker lock(&listMutex);
+        if (comInfo->needAttach == 1 && framing().attaches)
+            return judgeAttachReply(bytes);
     }
 
     const SendFrame &frame = sendFrameList.first();
@@ -60,9 +58,9 @@ PlcVar *Vantrel::dataCom(const QByteArray *reply, int length)
 
     if (code == ResultGood || code == ResultRemoteFirstGood) {
         lastFailed = false;
-        sendFrameList.removeFirst();
         increment(comInfo->cycleCount);
         if (comInfo->cycleCount < comInfo->cycleLimit) {
+            sendFrameList.removeFirst();
             QMutexLocker lock(&listMutex);
             resultVar.result = code; // the request has more frames
             return &resultVar;
@@ -70,7 +68,9 @@ PlcVar *Vantrel::dataCom(const QByteArray *reply, int length)
         QMutexLocker lock(&listMutex);
         if (comInfo->readCycleDone == 0 && local)
             countLocalCompletion();
-        finishRequest(local);
+        // The frame goes once its request is finished: its copy of the request is the report.
+        finishRequest(local, frame.var);
+        sendFrameList.removeFirst();
         resultVar.result = code;
         return &resultVar;
     }
@@ -88,14 +88,29 @@ PlcVar *Vantrel::dataCom(const QByteArray *reply, int length)
 
     // Give the request up: drop its frames and open the link anew.
     comInfo->retryCount = 0;
-    sendFrameList.clear();
-    comInfo->needAttach = 1;
     QMutexLocker lock(&listMutex);
+    comInfo->needAttach = 1;
     readProgress = 0;
     comInfo->readCycleDone = 0;
-    finishRequest(local);
+    finishRequest(local, frame.var);
     purgeAfterFailure();
+    sendFrameList.clear();
     resultVar.result = code;
+    return &resultVar;
+}
+
+PlcVar *Vantrel::judgeAttachReply(const QByteArray &reply)
+{
+    // Whatever the frame in flight was, it leaves: a list frame queued before
+    // SetComInfo asked for the attach is built again after it. Only the
+    // attach built since then opens the link; any other good attach reply
+    // leaves the attach due.
+    const bool accepted = isAttachReply(reply);
+    if (accepted && attachInFlight)
+        comInfo->needAttach = 0;
+    attachInFlight = false;
+    sendFrameList.clear();
+    resultVar.result = accepted ? ResultGood : ResultAttachRejected;
     return &resultVar;
 }
 
@@ -124,7 +139,7 @@ void Vantrel::countLocalCompletion()
     }
 }
 
-void Vantrel::finishRequest(bool local)
+void Vantrel::finishRequest(bool local, const PlcVar &sent)
 {
     switch (currentListKind) {
     case Write:
@@ -142,10 +157,11 @@ void Vantrel::finishRequest(bool local)
         onceReadVarList.removeFirst();
         break;
     case CyclicRead:
-        if (!readVarList.isEmpty()) {
-            copyToResult(readVarList.head());
+        // A plan replaced while the block was on the wire has another head,
+        // which keeps its place; the report is the block the reply answers.
+        copyToResult(sent);
+        if (readVarList.generation() == planInFlight && !readVarList.isEmpty())
             readVarList.rotate();
-        }
         break;
     default:
         break;
@@ -160,8 +176,11 @@ void Vantrel::notifyIfLastPiece(const PlcVar &piece, int outcome)
         if (other.hostId0 == piece.hostId0 && other.hostId1 == piece.hostId1)
             return;
     }
-    if (notifyCallback)
-        notifyCallback(comInfo->hostHandle, piece.hostId0, piece.hostId1, outcome);
+    const NotifyCallback callback = notifyCallback.load();
+    if (!callback)
+        return;
+    CallbackScope scope;
+    callback(comInfo->hostHandle, piece.hostId0, piece.hostId1, outcome);
 }
 
 void Vantrel::purgeAfterFailure()

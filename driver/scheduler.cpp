@@ -1,6 +1,7 @@
 // Choosing the next request and building its frames.
 #include "vantrel.h"
 
+#include "callbackscope.h"
 #include "frames.h"
 #include "framing.h"
 
@@ -13,6 +14,9 @@ constexpr int kBurstLimit = 5;
 
 SendFrame *Vantrel::comCommunication()
 {
+    // From inside the callback the cycle is in the middle of a call already.
+    if (CallbackScope::isActive())
+        return nullptr;
     // The frame in flight goes out again until DataCom accepts a reply to it.
     if (!sendFrameList.isEmpty())
         return &sendFrameList.first();
@@ -22,6 +26,7 @@ SendFrame *Vantrel::comCommunication()
     QMutexLocker lock(&listMutex);
     if (comInfo->needAttach == 1 && framing().attaches) {
         queueFrames(FrameBatch(buildAttachFrame()));
+        attachInFlight = true;
         comInfo->cycleCount = 0;
         comInfo->cycleLimit = 1;
     } else {
@@ -58,6 +63,7 @@ void Vantrel::chooseListRequest()
             // An unframeable block takes its turn at the end of the plan.
             for (int tries = readVarList.size(); tries > 0 && !startRead(readVarList.head()); --tries)
                 readVarList.rotate();
+            planInFlight = readVarList.generation();
         } else {
             comInfo->readCycleDone = 1;
         }

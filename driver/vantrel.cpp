@@ -1,5 +1,6 @@
 #include "vantrel.h"
 
+#include "callbackscope.h"
 #include "framing.h"
 
 Vantrel::Vantrel() = default;
@@ -9,15 +10,22 @@ ComInfo *Vantrel::setComInfo(ComInfo *info)
     // A null record would leave the driver nothing to work on: keep the old one.
     if (!info)
         return nullptr;
-    comInfo = info;
+    // needAttach is also written by reply handling, under listMutex: asked
+    // for here under the same lock, a re-attach cannot be overwritten by an
+    // attach reply judged at the same moment. From inside the callback this
+    // thread holds the lock already.
+    QMutexLocker lock(CallbackScope::isActive() ? nullptr : &listMutex);
+    comInfo.set(info);
     info->clearOnSet = 0;
     info->needAttach = 1;
+    attachInFlight = false;
     return info;
 }
 
 int Vantrel::registCallBackFuncIntf(NotifyCallback callback, int context)
 {
-    notifyCallback = callback;
+    // A call already running when it is replaced finishes with the old one.
+    notifyCallback.store(callback);
     return context;
 }
 

@@ -4,6 +4,7 @@
 #ifndef SNPX_DRIVER_VANTREL_H
 #define SNPX_DRIVER_VANTREL_H
 
+#include "cominfopointer.h"
 #include "cyclicplan.h"
 #include "registerimage.h"
 #include "snpxdriver.h"
@@ -56,7 +57,8 @@ private:
     // The result code of a reply: 1 or 100 when good, else the failure code.
     int checkReply(const SendFrame &frame, const QByteArray &reply, int length, bool local);
     void countLocalCompletion();
-    void finishRequest(bool local);
+    // `sent` is the request the frame carried.
+    void finishRequest(bool local, const PlcVar &sent);
     void purgeAfterFailure();
     void notifyIfLastPiece(const PlcVar &piece, int outcome);
     void copyToResult(const PlcVar &entry);
@@ -64,15 +66,19 @@ private:
     // Lists without the lock (the caller holds listMutex).
     int queueWriteLocked(const PlcVar &request, bool force);
 
+    // The attach reply to the frame in flight (listMutex held).
+    PlcVar *judgeAttachReply(const QByteArray &reply);
+
     // The image, under imageMutex.
     void writeThrough(const PlcVar &request);
 
-    ComInfo *comInfo = nullptr;
+    ComInfoPointer comInfo;
     CyclicPlan readVarList;
     QList<PlcVar> writeVarList;
     QList<PlcVar> onceReadVarList;
     QList<SendFrame> sendFrameList;
-    NotifyCallback notifyCallback = nullptr;
+    // Replaced from any thread, called on the communication thread.
+    std::atomic<NotifyCallback> notifyCallback{nullptr};
     QMutex listMutex;
     QMutex imageMutex;
     PlcVar resultVar;
@@ -80,6 +86,12 @@ private:
     int writeBurstCount = 0;
     int onceReadBurstCount = 0;
     int readProgress = 0;
+    // The plan's generation when its block in flight was started.
+    quint32 planInFlight = 0;
+    // The frame in flight is an attach built since the last SetComInfo: only
+    // its reply opens the link. SetComInfo clears it, so that a re-attach it
+    // asks for is never taken as done by an attach sent before it.
+    bool attachInFlight = false;
     // Written on the communication thread, read unlocked on host threads.
     std::atomic<bool> lastFailed{false};
     RegisterImage registerImage;

@@ -1,7 +1,6 @@
 #include "exporthost.h"
 
 #include "areaaddress.h"
-#include "simwire.h"
 
 void resetDriver(ComInfo &info)
 {
@@ -29,19 +28,7 @@ void resetDriver(ComInfo &info)
     info.retryCount = 0;
 }
 
-bool isAttachRequest(const SendFrame &frame)
-{
-    return frame.bytes.size() == SimWire::xRequestLength && frame.bytes[1] == 'X' && frame.bytes[10] == 0;
-}
-
-QByteArray goodReply(const SendFrame &frame, const QByteArray &data)
-{
-    if (isAttachRequest(frame))
-        return SimWire::attachReply();
-    QByteArray carried = data.left(qMax(frame.replyDataLength, 0));
-    carried.append(qMax(frame.replyDataLength, 0) - carried.size(), '\0');
-    return SimWire::dataReply(carried);
-}
+bool isAttachRequest(const SendFrame &frame) { return isAttachFrame(frame, false); }
 
 int ImageSnapshot::tailStart(int memType)
 {

@@ -5,6 +5,7 @@
 #ifndef SNPX_FUZZ_EXPORTHOST_H
 #define SNPX_FUZZ_EXPORTHOST_H
 
+#include "framebytes.h"
 #include "snpxdriver.h"
 
 #include <QtCore/QByteArray>
@@ -14,9 +15,8 @@
 // list empty, no frame queued, the last exchange failed, no callback.
 void resetDriver(ComInfo &info);
 
-// A good reply to `frame`: the attach response, an acknowledgement, or a
-// data reply carrying `data` (cut or padded with zeros to what the frame expects).
-QByteArray goodReply(const SendFrame &frame, const QByteArray &data);
+// goodReply(frame, data) gives a reply the PLC would: the attach response, an
+// acknowledgement, or a data reply carrying `data`.
 bool isAttachRequest(const SendFrame &frame);
 
 // The head and the tail of every area of the image, where the fuzz targets'

@@ -44,13 +44,13 @@ QByteArray replyData(PlcSimulator &simulator, const QByteArray &frame)
     if (replies.isEmpty())
         return QByteArray();
     const QByteArray &reply = replies.last().bytes;
-    return reply.mid(SimWire::replyDataOffset, reply.size() - SimWire::ackLength);
+    return reply.mid(snpx::kReplyDataOffset, reply.size() - snpx::kReplyOverhead);
 }
 
 bool isSnpxFrame(const SendFrame &frame)
 {
     // A byte-sum frame starts with its length and then the request's hostId0.
-    return frame.bytes.size() >= 2 && frame.bytes[0] == SimWire::esc
+    return frame.bytes.size() >= 2 && frame.bytes[0] == snpx::kEsc
            && (frame.bytes[1] == 'X' || frame.bytes[1] == 'T');
 }
 
@@ -139,11 +139,11 @@ WireProbe::WireProbe()
 void WireProbe::reset()
 {
     // A fresh attach request disarms a half-done multi-word write.
-    QByteArray attach(SimWire::xRequestLength, '\0');
-    attach[0] = SimWire::esc;
+    QByteArray attach(snpx::kXRequestSize, '\0');
+    attach[0] = snpx::kEsc;
     attach[1] = 'X';
-    attach[18] = SimWire::etb;
-    attach[23] = char(SimWire::blockCheck(attach.constData(), SimWire::xRequestLength - 1));
+    attach[18] = snpx::kEtb;
+    attach[23] = char(SimWire::blockCheck(attach.constData(), snpx::kXRequestSize - 1));
     for (Probes *p : {&snpx, &sum})
         for (PlcSimulator *simulator : {p->low.get(), p->high.get(), p->zeros.get(), p->ones.get()}) {
             simulator->resetInput();

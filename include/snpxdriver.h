@@ -70,11 +70,24 @@ enum ResultCode {
 // Notification outcomes.
 enum NotifyOutcome { NotifySuccess = 1, NotifyFailure = 2 };
 
+// PlcVar::direction.
+enum SnpxDirection { DirectionRead = 0, DirectionWrite = 1 };
+
+// ComInfo::writeMode: with WriteModeQueue SetRegisterData queues writes for the
+// PLC; any other value (WriteModeImageOnly, say) only updates the register image.
+enum SnpxWriteMode { WriteModeImageOnly = 0, WriteModeQueue = 2 };
+
+// AddListWriteVar's `force`: ForceAppend appends even when an equal write is
+// queued. AddListOnceReadVar's `direct`: DirectAppend appends the request
+// unchanged, uncut and without rewriting it. Any other value is the default.
+enum SnpxForce { ForceNone = 0, ForceAppend = 1 };
+enum SnpxDirect { DirectNone = 0, DirectAppend = 1 };
+
 // One variable request (60 bytes in the 32-bit build).
 struct PlcVar {
     int hostId0 = 0;
     int hostId1 = 0;
-    int direction = 0;     // 0 read, 1 write
+    int direction = 0;     // SnpxDirection: 0 read, 1 write
     int framingFlag = 0;   // copy of ComInfo::sumFraming, carried along
     int deviceNo = 0;      // equal to ComInfo::localDevice: a local request
     int result = 0;
@@ -118,7 +131,7 @@ struct ComInfo {
     int clearOnSet;        // 0x34
     int sumFraming;        // 0x38
     int localDevice;       // 0x3C
-    int writeMode;         // 0x40
+    int writeMode;         // 0x40, SnpxWriteMode
     int readCycleDone;     // 0x44
     int hostHandle;        // 0x48
 };

@@ -74,7 +74,7 @@ QVector<SimReply> PlcSimulator::feed(const QByteArray &received)
 
 PlcSimulator::Scan PlcSimulator::scanSnpx(int *pos, QVector<SimReply> *replies)
 {
-    const int start = buffer.indexOf(SimWire::esc, *pos);
+    const int start = buffer.indexOf(snpx::kEsc, *pos);
     if (start < 0) {
         *pos = buffer.size();
         return Scan::Progress;
@@ -83,14 +83,14 @@ PlcSimulator::Scan PlcSimulator::scanSnpx(int *pos, QVector<SimReply> *replies)
     const int available = buffer.size() - start;
     if (available < 2)
         return Scan::NeedMore;
-    const char type = buffer[start + SimWire::XAt::type];
+    const char type = buffer[start + snpx::XAt::kType];
     int length = 0;
-    if (type == SimWire::requestType) {
-        length = SimWire::xRequestLength;
-    } else if (type == SimWire::textType && waitingText) {
+    if (type == snpx::kTypeX) {
+        length = snpx::kXRequestSize;
+    } else if (type == snpx::kTypeT && waitingText) {
         length = textLength;
     } else {
-        if (type == SimWire::textType)
+        if (type == snpx::kTypeT)
             ++counters.badRequests;   // a text message nobody announced
         *pos = start + 1;
         return Scan::Progress;
@@ -99,7 +99,7 @@ PlcSimulator::Scan PlcSimulator::scanSnpx(int *pos, QVector<SimReply> *replies)
         return Scan::NeedMore;
 
     const QByteArray frame = buffer.mid(start, length);
-    const Outcome outcome = type == SimWire::requestType ? handleXRequest(frame, replies) : handleText(frame, replies);
+    const Outcome outcome = type == snpx::kTypeX ? handleXRequest(frame, replies) : handleText(frame, replies);
     if (outcome == Outcome::Handled) {
         *pos = start + length;
     } else {
@@ -113,15 +113,16 @@ PlcSimulator::Scan PlcSimulator::scanSnpx(int *pos, QVector<SimReply> *replies)
 PlcSimulator::Outcome PlcSimulator::handleXRequest(const QByteArray &frame, QVector<SimReply> *replies)
 {
     using namespace SimWire;
-    if (frame[XAt::etb] != etb || blockCheck(frame.constData(), XAt::check) != at(frame, XAt::check))
+    using namespace snpx;
+    if (frame[XAt::kEtb] != kEtb || blockCheck(frame.constData(), XAt::kCheck) != at(frame, XAt::kCheck))
         return Outcome::BadCheck;
-    const XRequest request{at(frame, XAt::selector), le16(frame, XAt::offset), le16(frame, XAt::count)};
-    switch (at(frame, XAt::code)) {
-    case CodeAttach:
+    const XRequest request{at(frame, XAt::kSelector), le16(frame, XAt::kOffset), le16(frame, XAt::kCount)};
+    switch (at(frame, XAt::kCode)) {
+    case quint8(SnpxRequestCode::Attach):
         return handleAttach(frame, replies);
-    case CodeRead:
+    case quint8(SnpxRequestCode::Read):
         return handleRead(frame, request, replies);
-    case CodeWrite:
+    case quint8(SnpxRequestCode::Write):
         return handleWrite(frame, request, replies);
     default:
         return Outcome::Unparsed;
@@ -160,21 +161,22 @@ PlcSimulator::Outcome PlcSimulator::handleWrite(const QByteArray &frame, const X
                                                 QVector<SimReply> *replies)
 {
     using namespace SimWire;
+    using namespace snpx;
     const bool resend = frame == lastFaultedRequest;
     int memType = bitWriteMemType(request.selector);
     if (memType >= 0) {
         if (request.count != 1)
             return Outcome::Unparsed;
         if (!resend)
-            mem.setBit(memType, request.offset, at(frame, XAt::inlineData) != 0x00);
+            mem.setBit(memType, request.offset, at(frame, XAt::kInlineData) != 0x00);
     } else if ((memType = wordMemType(request.selector)) < 0) {
         return Outcome::Unparsed;
-    } else if (frame[XAt::nextType] == textType) {
+    } else if (frame[XAt::kNextType] == kTypeT) {
         return announceText(frame, memType, request, replies);
-    } else if (request.count != 1 || frame[XAt::nextType] != 0) {
+    } else if (request.count != 1 || frame[XAt::kNextType] != 0) {
         return Outcome::Unparsed;
     } else if (!resend) {
-        mem.setWordBytes(memType, request.offset, frame.mid(XAt::inlineData, 2));
+        mem.setWordBytes(memType, request.offset, frame.mid(XAt::kInlineData, 2));
     }
     ++counters.requests;
     if (!resend)
@@ -187,9 +189,10 @@ PlcSimulator::Outcome PlcSimulator::announceText(const QByteArray &frame, int me
                                                  QVector<SimReply> *replies)
 {
     using namespace SimWire;
+    using namespace snpx;
     const int count = request.count;
-    const int length = 2 * count + textOverhead;
-    if (count < 1 || count > maxTextWords || at(frame, XAt::nextLength) != length || frame[XAt::nextLength + 1] != 0)
+    const int length = 2 * count + kTextBufferOverhead;
+    if (count < 1 || count > kMaxWordsPerWrite || at(frame, XAt::kNextLength) != length || frame[XAt::kNextLength + 1] != 0)
         return Outcome::Unparsed;
     ++counters.requests;
     waitingText = true;
@@ -204,12 +207,12 @@ PlcSimulator::Outcome PlcSimulator::announceText(const QByteArray &frame, int me
 PlcSimulator::Outcome PlcSimulator::handleText(const QByteArray &frame, QVector<SimReply> *replies)
 {
     const int n = 2 * textWords;
-    if (frame[SimWire::textHeaderLength + n] != SimWire::etb
+    if (frame[snpx::kTextHeaderSize + n] != snpx::kEtb
         || SimWire::blockCheck(frame.constData(), frame.size() - 1) != at(frame, frame.size() - 1))
         return Outcome::BadCheck;
     ++counters.requests;
     if (frame != lastFaultedRequest) {
-        mem.setWordBytes(textMemType, textFirstWord, frame.mid(SimWire::textHeaderLength, n));
+        mem.setWordBytes(textMemType, textFirstWord, frame.mid(snpx::kTextHeaderSize, n));
         ++counters.writes;
     }
     emitReply(frame, SimWire::ackReply(), false, replies);
@@ -262,7 +265,7 @@ PlcSimulator::Outcome PlcSimulator::handleSum(const QByteArray &frame, QVector<S
     }
 
     if (frame != lastFaultedRequest) {
-        const QByteArray data = frame.mid(SimWire::sumHeaderLength, frame.size() - 1 - SimWire::sumHeaderLength);
+        const QByteArray data = frame.mid(sumframe::kHeaderSize, frame.size() - 1 - sumframe::kHeaderSize);
         if (bits) {
             for (int i = 0; i < qMin(count, data.size()); ++i) {
                 const quint64 index = quint64(address) + quint64(i);
@@ -288,6 +291,7 @@ void PlcSimulator::emitReply(const QByteArray &request, const QByteArray &reply,
         lastFaultedRequest.clear();
     } else {
         ++counters.faults;
+        ++counters.faultsByKind[kind];
         lastFaultedRequest = request;
     }
     if (kind == FaultInjector::Drop)

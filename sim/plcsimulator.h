@@ -22,7 +22,10 @@ struct SimReply {
     QByteArray bytes;          // what to send back
     bool delayed = false;      // the "delay past the host's timeout" fault: the server holds it back SimServer's delay before sending
 };
-struct SimStats { quint64 requests = 0, replies = 0, badRequests = 0, attaches = 0, reads = 0, writes = 0, faults = 0; };
+struct SimStats {
+    quint64 requests = 0, replies = 0, badRequests = 0, attaches = 0, reads = 0, writes = 0, faults = 0;
+    quint64 faultsByKind[7] = {};   // by FaultInjector::Kind; [0] stays 0
+};
 
 // Chooses the faults of each reply from its own seeded generator, so a seed replays the same run.
 // It draws the same amount of randomness for every reply, hit or not. Implemented in faultinjector.cpp.

@@ -149,8 +149,16 @@ bool SimServer::start(QString *error)
     if (wakeFd >= 0) {
         [[maybe_unused]] const ssize_t drained = ::read(wakeFd, &pending, sizeof pending);
     }
+    allAnswered = false;
+    lastInputAt = Clock::now().time_since_epoch().count();
     worker = std::thread([this] { run(); });
     return true;
+}
+
+int SimServer::msSinceInput() const
+{
+    const Clock::time_point last{Clock::duration(lastInputAt.load())};
+    return msSince(last);
 }
 
 void SimServer::stop()
@@ -231,6 +239,8 @@ void SimServer::run()
         forgetPartialRequest(cfg, &loop);
         sendHeldReplies(cfg, &loop);
         tickRamps(cfg, &loop);
+        // Replies are sent as their requests are read: only held ones can still be due.
+        allAnswered = loop.inputEnded && loop.held.empty();
     }
 }
 
@@ -253,6 +263,8 @@ void SimServer::serveInput(const Config &cfg, Loop *loop)
             answer(cfg, QByteArray(chunk, int(n)), loop);
         else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             idle = true;   // EIO while no slave is open
+        if (n == 0)
+            loop->inputEnded = true;
     } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
         idle = true;
     }
@@ -265,6 +277,7 @@ void SimServer::answer(const Config &cfg, const QByteArray &received, Loop *loop
     // The pty hands bytes over at once: on a real line they would begin
     // arriving now, or after those before them, and take their line time.
     loop->lastInput = Clock::now();
+    lastInputAt = loop->lastInput.time_since_epoch().count();
     loop->partialInput = true;
     loop->inputDone = std::max(loop->inputDone, loop->lastInput) + onWire(received.size(), cfg.paced, cfg.line);
     const QVector<SimReply> replies = simulator->feed(received);

@@ -38,6 +38,12 @@ public:
     bool start(QString *error);       // starts the thread
     void stop();                      // idempotent, joins the thread
 
+    // Any thread. How long since the last byte came (since start() before any).
+    int msSinceInput() const;
+    // The line said end of input (a socket's peer shut its side) and every
+    // request read before it has been answered (or its reply could not go).
+    bool answeredToEnd() const { return allAnswered.load(); }
+
 private:
     using Clock = std::chrono::steady_clock;
     struct Config {
@@ -64,6 +70,7 @@ private:
         std::vector<HeldReply> held;
         Clock::time_point nextTick = Clock::now();
         bool tickArmed = false;
+        bool inputEnded = false;
     };
 
     void run();
@@ -85,6 +92,8 @@ private:
     mutable QMutex configMutex;
     Config settings;
     std::atomic<bool> stopping{false};
+    std::atomic<Clock::rep> lastInputAt{0};   // Clock ticks
+    std::atomic<bool> allAnswered{false};
     std::thread worker;
 };
 

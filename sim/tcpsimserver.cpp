@@ -5,6 +5,7 @@
 #include <QtNetwork/QHostAddress>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -20,6 +21,10 @@ namespace {
 constexpr int pollMs = 20;
 // Clients beyond the one served wait in the kernel's queue.
 constexpr int backlog = 4;
+// After a half-close: the time a reply may still take beyond its delay.
+constexpr int answerGraceMs = 1000;
+
+bool gone(short revents) { return revents & (POLLHUP | POLLERR | POLLNVAL); }
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -134,12 +139,37 @@ void TcpSimServer::serveClient(int client)
     server.setRamps(setup.ramps, setup.rampTickMs);
     if (!server.start(&error))
         return;
-    // The server thread reads the socket; this one only watches for the hang-up.
+    // The server thread reads the socket; this one watches for the hang-up
+    // and for a client waiting behind a silent one.
     while (!stopping) {
         pollfd p = {client, POLLRDHUP, 0};
-        if (poll(&p, 1, pollMs) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)))
+        if (poll(&p, 1, pollMs) > 0 && gone(p.revents))
             break;
+        if (p.revents & POLLRDHUP) {
+            answerToEnd(client, server);
+            break;
+        }
+        if (server.msSinceInput() >= setup.idleMs && clientWaiting()) {
+            ++dropped;
+            break;
+        }
     }
     server.stop();
     ++served;
+}
+
+bool TcpSimServer::clientWaiting() const
+{
+    pollfd p = {listener, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+void TcpSimServer::answerToEnd(int client, const SimServer &server) const
+{
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(setup.delayMs + answerGraceMs);
+    while (!stopping && !server.answeredToEnd() && std::chrono::steady_clock::now() < bound) {
+        pollfd p = {client, 0, 0};
+        if (poll(&p, 1, pollMs) > 0 && gone(p.revents))
+            return;
+    }
 }

@@ -30,7 +30,7 @@ quint8 foldLanes(quint64 lanes)
 
 } // namespace
 
-quint8 computeBcc(const char *bytes, quint16 n)
+quint8 computeBcc(const char *bytes, int n)
 {
     // Rotation distributes over XOR, so byte i ends up rotated left by n - i
     // bits, that is right by (i - n) mod 8, whatever came before it. Reading

@@ -5,6 +5,8 @@
 #include <QtCore/QtGlobal>
 
 // XOR each of the first n bytes into r, then rotate r left one bit within 8 bits.
-quint8 computeBcc(const char *bytes, quint16 n);
+// n is a full count: a reply may be longer than a 16-bit field could say.
+// A negative n gives 0.
+quint8 computeBcc(const char *bytes, int n);
 
 #endif

@@ -9,12 +9,12 @@ ReplyVerdict validateReply(const SendFrame &frame, const QByteArray &reply, int 
 {
     if (length <= 1 || length > reply.size() || reply[0] != snpx::kEsc)
         return ReplyBad;
-    const quint8 bcc = computeBcc(reply.constData(), quint16(length - 1));
+    const quint8 bcc = computeBcc(reply.constData(), length - 1);
     if (bcc != quint8(reply[length - 1]))
         return ReplyBad;
     switch (frame.var.direction) {
-    case 0: return ReplyReadGood;
-    case 1: return ReplyWriteGood;
+    case DirectionRead: return ReplyReadGood;
+    case DirectionWrite: return ReplyWriteGood;
     default: return ReplyBad;
     }
 }

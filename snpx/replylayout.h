@@ -3,14 +3,7 @@
 #ifndef SNPX_SNPX_REPLYLAYOUT_H
 #define SNPX_SNPX_REPLYLAYOUT_H
 
-namespace snpx {
-constexpr int kReplyDataOffset = 9;
-constexpr int kReplyOverhead = 15;     // length of a reply without data
-constexpr int kAttachReplySize = 24;
-constexpr char kAttachReplyLast = 0x69;
-// Read lengths travel in a 16-bit field.
-constexpr int kMaxReadCount = 0xFFFF;
-} // namespace snpx
+#include "wirelayout.h"
 
 // Data bytes a read of `count` units returns: count bytes of bit memory, or
 // 2 * count for words. -1 when the code names no area or the count does not

@@ -30,21 +30,21 @@ QByteArray buildXRequest(const XRequest &request)
 {
     // Put together in place and copied into its array once, BCC included.
     char bytes[snpx::kXRequestSize] = {};
-    bytes[0] = snpx::kEsc;
-    bytes[1] = snpx::kTypeX;
-    bytes[10] = char(request.code);
-    bytes[11] = char(request.selector);
-    putLe16(bytes + 12, request.offset);
-    putLe16(bytes + 14, request.length);
-    bytes[16] = char(request.inlineData[0]);
-    bytes[17] = char(request.inlineData[1]);
-    bytes[18] = snpx::kEtb;
+    using namespace snpx;
+    bytes[0] = kEsc;
+    bytes[XAt::kType] = kTypeX;
+    bytes[XAt::kCode] = char(request.code);
+    bytes[XAt::kSelector] = char(request.selector);
+    putLe16(bytes + XAt::kOffset, request.offset);
+    putLe16(bytes + XAt::kCount, request.length);
+    bytes[XAt::kInlineData] = char(request.inlineData[0]);
+    bytes[XAt::kInlineData + 1] = char(request.inlineData[1]);
+    bytes[XAt::kEtb] = kEtb;
     if (request.textBufferLength != 0) {
-        bytes[19] = snpx::kTypeT;
-        bytes[20] = char(request.textBufferLength & 0xFF);
+        bytes[XAt::kNextType] = kTypeT;
+        bytes[XAt::kNextLength] = char(request.textBufferLength & 0xFF);
     }
-    constexpr int kBccAt = snpx::kXRequestSize - 1;
-    bytes[kBccAt] = char(computeBcc(bytes, kBccAt));
+    bytes[XAt::kCheck] = char(computeBcc(bytes, XAt::kCheck));
     return QByteArray(bytes, snpx::kXRequestSize);
 }
 
@@ -55,14 +55,14 @@ QByteArray buildTextBuffer(const QByteArray &data)
 
 QByteArray buildTextBuffer(const char *data, int copied, int length)
 {
-    constexpr int kDataAt = 2;
-    QByteArray message(length + snpx::kTextBufferOverhead, '\0'); // the trailing zeros included
+    using namespace snpx;
+    QByteArray message(length + kTextBufferOverhead, '\0'); // the trailing zeros included
     char *bytes = message.data();
-    bytes[0] = snpx::kEsc;
-    bytes[1] = snpx::kTypeT;
-    std::memcpy(bytes + kDataAt, data, size_t(copied));
-    bytes[kDataAt + length] = snpx::kEtb;
+    bytes[0] = kEsc;
+    bytes[1] = kTypeT;
+    std::memcpy(bytes + kTextHeaderSize, data, size_t(copied));
+    bytes[kTextHeaderSize + length] = kEtb;
     const int bccAt = message.size() - 1;
-    bytes[bccAt] = char(computeBcc(bytes, quint16(bccAt)));
+    bytes[bccAt] = char(computeBcc(bytes, bccAt));
     return message;
 }

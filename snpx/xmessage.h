@@ -3,23 +3,10 @@
 #ifndef SNPX_SNPX_XMESSAGE_H
 #define SNPX_SNPX_XMESSAGE_H
 
+#include "wirelayout.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QtGlobal>
-
-enum class SnpxRequestCode : quint8 { Attach = 0x00, Read = 0x01, Write = 0x02 };
-
-namespace snpx {
-constexpr char kEsc = 0x1B;
-constexpr char kEtb = 0x17;
-constexpr char kTypeX = 'X';
-constexpr char kTypeT = 'T';
-constexpr int kXRequestSize = 24;
-constexpr int kTextBufferOverhead = 8;
-// Byte 20 alone carries the text-buffer length: 2 * 123 + 8 = 254 is the most it holds.
-constexpr int kMaxWordsPerWrite = 123;
-// Bytes 12-13 carry the offset: a bit number, a word index or a byte offset.
-constexpr int kMaxOffset = 0xFFFF;
-} // namespace snpx
 
 // True when `offset` travels in the 16-bit offset field as it is. Anything
 // else would be cut to its low bits and name another element of the PLC.

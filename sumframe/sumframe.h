@@ -6,13 +6,9 @@
 
 #include "framebatch.h"
 #include "snpxdriver.h"
+#include "wirelayout.h"
 
 #include <QtCore/QByteArray>
-
-namespace sumframe {
-constexpr int kHeaderSize = 21;  // length byte and the request's fields
-constexpr int kReadFrameSize = 22;
-} // namespace sumframe
 
 // The frame bytes: header from the request, `payload` (the data of a write),
 // then the sum byte. Byte 0 is the total length modulo 256.

@@ -9,6 +9,11 @@
 
 #include <QtCore/QList>
 
+// AddListReadVar appends while the plan holds fewer entries than this: more
+// than the largest plan ReCreatReadVarList builds (every element of every
+// area at blockSize 1 is 57640 blocks).
+constexpr int kPlanCapacity = 65536;
+
 class CyclicPlan {
 public:
     int size() const { return entries.size(); }
@@ -35,11 +40,16 @@ public:
     {
         entries.swap(plan);
         headIndex = 0;
+        ++replacements;
     }
+    // Changes with every replace() and nothing else: equal generations mean
+    // the head is still the entry it was, moved only by rotate().
+    quint32 generation() const { return replacements; }
 
 private:
     QList<PlcVar> entries;
     int headIndex = 0;
+    quint32 replacements = 0;
 };
 
 #endif

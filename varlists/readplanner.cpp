@@ -88,7 +88,7 @@ PlcVar blockFor(const ReadItem &item, int memType, const PlanSettings &settings)
     PlcVar block;
     block.hostId0 = 0;
     block.hostId1 = -1;
-    block.direction = 0;
+    block.direction = DirectionRead;
     block.framingFlag = settings.sumFraming;
     block.deviceNo = settings.localDevice;
     block.text1 = item.text1;

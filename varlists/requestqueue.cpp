@@ -47,7 +47,8 @@ OnceReadRange onceReadRange(const PlcVar &request, int index, int blockSize)
 int queueWrite(QList<PlcVar> &queue, const PlcVar &request, bool force)
 {
     if (force || queue.size() < 2) {
-        queue.append(request);
+        if (queue.size() < kQueueCapacity)
+            queue.append(request);
         return queue.size();
     }
     for (int i = 1; i < queue.size(); ++i) {
@@ -56,6 +57,13 @@ int queueWrite(QList<PlcVar> &queue, const PlcVar &request, bool force)
             return queue.size();
         }
     }
+    if (queue.size() < kQueueCapacity)
+        queue.append(request);
+    return queue.size();
+}
+
+int queueDirectOnceRead(QList<PlcVar> &queue, const PlcVar &request)
+{
     if (queue.size() < kQueueCapacity)
         queue.append(request);
     return queue.size();

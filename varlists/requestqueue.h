@@ -8,14 +8,19 @@
 
 #include <QtCore/QList>
 
-// A request that matches nothing queued is dropped once a queue holds this many.
+// A request that would add an entry is dropped once a queue holds this many,
+// forced and direct ones too: nothing a host calls grows a queue without bound.
 constexpr int kQueueCapacity = 1024;
 
 // Queues a write and returns the queue's size. With `force`, or while fewer
 // than two entries are queued, it is appended. Otherwise the first later
 // entry for the same station, memType, address and count takes all its fields
-// in place; failing that it is appended while the queue is below capacity.
+// in place; failing that it is appended. An append needs the queue below capacity.
 int queueWrite(QList<PlcVar> &queue, const PlcVar &request, bool force);
+
+// A direct one-shot read: appended unchanged while the queue is below
+// capacity. Returns the queue's size.
+int queueDirectOnceRead(QList<PlcVar> &queue, const PlcVar &request);
 
 struct OnceReadSettings {
     int blockSize = 0;

@@ -89,7 +89,7 @@ int main(int argc, char *argv[])
     info.defaultStation = 1;
     info.retryLimit = 2;       // failed replies before a request is given up
     info.localDevice = 1;      // requests of this device fill the register image
-    info.writeMode = 2;        // SetRegisterData sends writes to the PLC
+    info.writeMode = WriteModeQueue; // SetRegisterData sends writes to the PLC
     info.cycleLimit = 1;
     info.hostHandle = 1;
     SetComInfo(&info);         // also asks for an attach
@@ -112,7 +112,7 @@ int main(int argc, char *argv[])
             continue;
         }
         // DataCom may destroy the frame: take what is needed from it first.
-        const bool isWrite = frame->var.direction == 1;
+        const bool isWrite = frame->var.direction == DirectionWrite;
         const bool isAttach = info.needAttach == 1;   // while it is set, the frame is the attach
         if (write(fd, frame->bytes.constData(), frame->sendLength) != frame->sendLength)
             return 1;

@@ -60,7 +60,9 @@ TEST(ReadCapture, TellsTheFormatsApart)
                              "    0.0001 > 1B 58 17\n"
                              "    0.0468 < 1B 52 69  [result 1 good]\n";
     const QByteArray hexText = "# two frames\n1B 58 00 17\n1b5200\n\n  17 69  # end\n";
-    const QByteArray raw = hex("1B5800001700");
+    // An attach and its reply: raw bytes in which a sound frame decodes.
+    const QByteArray raw = hex("1B5800000000000000000000000000000000170000000079"
+                               "1B5200000000000000000000000000000000170000000069");
     const struct {
         const char *name;
         QByteArray content;
@@ -90,16 +92,21 @@ TEST(ReadCapture, TellsTheFormatsApart)
     EXPECT_EQ(capture.chunks.at(0).bytes, hexText);
 }
 
-TEST(ReadCapture, BadTextIsRefusedWithTheLine)
+TEST(ReadCapture, RefusesWhatIsNotTheFormatWithTheReason)
 {
-    const struct { QByteArray content; const char *says; } cases[] = {
-        {"1B 58\nhello there\n", "line 2"},
-        {"1B 5\n", "odd number"},
+    const QByteArray elfLike = hex("7F454C46020101000000000000000000030003E0001000000");
+    const struct { QByteArray content; CaptureFormat format; const char *says; } cases[] = {
+        {"1B 58\nhello there\n", CaptureFormat::Auto, "line 2"},
+        {"1B 5\n", CaptureFormat::Auto, "odd number"},
+        // Binary without one sound frame is no line's bytes (given as raw, it is taken as is).
+        {elfLike, CaptureFormat::Auto, "neither a capture file"},
+        {"0.001 > 1B 58 17\n", CaptureFormat::Pcap, "not a capture file"},
+        {"1B 58 17\n", CaptureFormat::Trace, "no trace line"},
     };
     for (const auto &c : cases) {
         Capture capture;
         QString error;
-        EXPECT_FALSE(readCapture(c.content, CaptureFormat::Auto, &capture, &error));
+        EXPECT_FALSE(readCapture(c.content, c.format, &capture, &error)) << c.says;
         EXPECT_TRUE(error.contains(QLatin1String(c.says))) << error.toStdString();
     }
 }

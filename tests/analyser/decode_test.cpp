@@ -1,5 +1,6 @@
-// `snpx decode` as a user runs it: a poll's trace, its own output, hex text and raw bytes
-// give the same frames; bad input gives one line and status 2.
+// `snpx decode` as a user runs it: a poll's trace, its own output, hex text, raw bytes and
+// its own captures (pcap, and pcapng as Wireshark saves it) give the same frames; bad input
+// gives one line and status 2.
 #include "toolchecks.h"
 
 #include <QtCore/QFile>
@@ -17,6 +18,12 @@ QString writeFile(const QTemporaryDir &dir, const char *name, const QByteArray &
     if (file.open(QIODevice::WriteOnly))
         file.write(content);
     return path;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 struct FrameSeen { QString from, kind, label, hex; };
@@ -123,6 +130,72 @@ TEST(DecodeTool, ShowsFaultsOfACapture)
     EXPECT_EQ(objects.at(1).value(QStringLiteral("turnaroundMs")).toDouble(), 10.0);
 }
 
+TEST(DecodeTool, ShowsTheIdsAndParametersOfByteSumRequests)
+{
+    QTemporaryDir dir;
+    // A byte-sum read of %R1:4 from host id 0x21, device 0x32, station 0x43, with both parameters set.
+    const ToolRun run = decodeJson(writeFile(dir, "sum.txt", "16 21 00 32 43 00 0B 00 00 00 00 00 04 11 22 33 44 55 66 77 88 1F\n"),
+                                   {QStringLiteral("--no-figures")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QJsonObject> objects = jsonLines(run.out);
+    // The request, then the notice that no reply followed.
+    ASSERT_EQ(objects.size(), 2) << run.out.constData();
+    const QJsonObject &o = objects.at(0);
+    EXPECT_EQ(o.value(QStringLiteral("label")).toString(), QStringLiteral("sum read %R1:4"));
+    EXPECT_EQ(o.value(QStringLiteral("hostId")).toInt(), 0x21);
+    EXPECT_EQ(o.value(QStringLiteral("device")).toInt(), 0x32);
+    EXPECT_EQ(o.value(QStringLiteral("station")).toInt(), 0x43);
+    EXPECT_EQ(o.value(QStringLiteral("param1")).toDouble(), double(0x11223344));
+    EXPECT_EQ(o.value(QStringLiteral("param2")).toDouble(), double(0x55667788));
+}
+
+TEST(DecodeTool, ReadsItsOwnCapturesAndWiresharksPcapng)
+{
+    QTemporaryDir dir;
+    // Faults give frames of every problem: bad checks and start bytes, cut short, surplus bytes.
+    const ToolRun poll = runTool({QStringLiteral("poll"), QStringLiteral("--simulate"), QStringLiteral("--cycles"), QStringLiteral("8"),
+                                  QStringLiteral("--trace"), QStringLiteral("--faults"), QStringLiteral("corrupt=0.15,truncate=0.1,append=0.1"),
+                                  QStringLiteral("--read"), QStringLiteral("%R1:4"), QStringLiteral("--read"), QStringLiteral("%M1:8"),
+                                  QStringLiteral("--timeout"), QStringLiteral("100")});
+    ASSERT_EQ(poll.exitCode, 0) << poll.err.constData();
+    const QString capture = dir.filePath(QStringLiteral("poll.pcap"));
+    const ToolRun fromTrace = decodeJson(writeFile(dir, "trace.txt", poll.err), {QStringLiteral("--pcap"), capture});
+    ASSERT_EQ(fromTrace.exitCode, 0) << fromTrace.err.constData();
+    const QVector<FrameSeen> frames = framesOf(fromTrace);
+    ASSERT_GE(frames.size(), 30);
+    const QJsonObject figures = jsonLines(fromTrace.out).constLast();
+
+    QStringList inputs{capture};
+    const QString tshark = QStringLiteral(SNPX_TSHARK_PATH);
+    if (!tshark.isEmpty()) {
+        // Wireshark saves pcapng unless told otherwise.
+        const QString pcapng = dir.filePath(QStringLiteral("saved.pcapng"));
+        const ToolRun saved = runProgram(tshark, {QStringLiteral("-r"), capture, QStringLiteral("-F"), QStringLiteral("pcapng"),
+                                                  QStringLiteral("-w"), pcapng});
+        ASSERT_EQ(saved.exitCode, 0) << saved.err.constData();
+        ASSERT_TRUE(readFile(pcapng).startsWith(QByteArray::fromHex("0A0D0D0A")));
+        inputs << pcapng;
+    }
+    for (const QString &input : inputs) {
+        for (const QStringList &format : {QStringList(), QStringList{QStringLiteral("--format"), QStringLiteral("pcap")}}) {
+            const QString again = dir.filePath(QStringLiteral("again.pcap"));
+            const ToolRun run = decodeJson(input, format + QStringList{QStringLiteral("--pcap"), again});
+            ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+            EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
+            const QVector<FrameSeen> read = framesOf(run);
+            ASSERT_EQ(read.size(), frames.size()) << input.toStdString();
+            for (int i = 0; i < frames.size(); ++i) {
+                EXPECT_EQ(read.at(i).label, frames.at(i).label) << i;
+                EXPECT_EQ(read.at(i).from, frames.at(i).from) << i;
+                EXPECT_EQ(read.at(i).hex, frames.at(i).hex) << i;
+            }
+            EXPECT_EQ(jsonLines(run.out).constLast(), figures) << input.toStdString();
+            // The capture keeps its own times: written again, it is the same file.
+            EXPECT_EQ(readFile(again), readFile(capture)) << input.toStdString();
+        }
+    }
+}
+
 TEST(DecodeTool, BadInputGivesOneLineAndStatusTwo)
 {
     QTemporaryDir dir;
@@ -133,7 +206,9 @@ TEST(DecodeTool, BadInputGivesOneLineAndStatusTwo)
         {QStringLiteral("decode"), dir.filePath(QStringLiteral("missing.txt"))},
         {QStringLiteral("decode"), text},
         {QStringLiteral("decode"), good, good},
-        {QStringLiteral("decode"), good, QStringLiteral("--format"), QStringLiteral("pcapng")},
+        {QStringLiteral("decode"), good, QStringLiteral("--format"), QStringLiteral("xml")},
+        {QStringLiteral("decode"), good, QStringLiteral("--format"), QStringLiteral("pcap")},
+        {QStringLiteral("decode"), writeFile(dir, "noise.bin", QByteArray::fromHex("7F454C4602010100FF00FE00"))},
         {QStringLiteral("decode"), good, QStringLiteral("--baud"), QStringLiteral("fast")},
         {QStringLiteral("decode"), good, QStringLiteral("--pcap"), dir.filePath(QStringLiteral("no/dir/x.pcap"))},
         {QStringLiteral("decode"), good, QStringLiteral("--bogus")},

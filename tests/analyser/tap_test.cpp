@@ -10,6 +10,7 @@
 #include "simserver.h"
 #include "snpxdriver.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
@@ -50,6 +51,18 @@ public:
         QByteArray line = process.readLine().trimmed();
         out += line + '\n';
         return line;
+    }
+    // Calls `poke` every 50 ms until something comes on stdout (kept for waitForEnd); false
+    // when nothing did.
+    bool waitForOutput(const std::function<void()> &poke)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (started && process.bytesAvailable() == 0 && waited.elapsed() < e2eWaitMs) {
+            poke();
+            process.waitForReadyRead(50);
+        }
+        return process.bytesAvailable() > 0;
     }
     // Ends it as a user does, with SIGTERM, and returns what it printed.
     ToolRun stop()
@@ -122,7 +135,9 @@ QJsonObject figuresOf(const QList<QJsonObject> &objects)
 
 QStringList pollArgs(const QString &port, const QStringList &more)
 {
-    return QStringList{QStringLiteral("poll"), QStringLiteral("--port"), port, QStringLiteral("--json"), QStringLiteral("--trace")} + more;
+    // The simulators here reply at once.
+    return QStringList{QStringLiteral("poll"), QStringLiteral("--port"), port, QStringLiteral("--unpaced"), QStringLiteral("--json"),
+                       QStringLiteral("--trace")} + more;
 }
 
 // A loopback port that nothing listens on (one the system just gave out and took back).
@@ -395,6 +410,65 @@ TEST(Sniff, EndsWithStatusOneWhenTheServerCloses)
     EXPECT_TRUE(ended.err.contains("closed the connection")) << ended.err.constData();
 }
 
+TEST(Sniff, EndsWithStatusOneWhenItsPtyHangsUp)
+{
+    // A simulator on a pty stopped under the sniffer: the master closes, the slave hangs up.
+    QString slave, error;
+    const int master = openPtyMaster(&slave, &error);
+    ASSERT_GE(master, 0) << error.toStdString();
+    Watcher sniff({QStringLiteral("sniff"), QStringLiteral("--port"), slave, QStringLiteral("--json")});
+    ASSERT_TRUE(sniff.started);
+    const QByteArray attach = QByteArray::fromHex("1B5800000000000000000000000000000000170000000079");
+    // Once it shows a frame it has the line open.
+    ASSERT_TRUE(sniff.waitForOutput([&] { ASSERT_EQ(::write(master, attach.constData(), size_t(attach.size())), attach.size()); }));
+    ::close(master);
+    const ToolRun ended = sniff.waitForEnd();
+    ASSERT_TRUE(ended.finished) << "the sniffer went on after the hang-up";
+    EXPECT_EQ(ended.exitCode, 1);
+    EXPECT_TRUE(jsonLines(ended.out).constLast().contains(QStringLiteral("figures"))) << ended.out.constData();
+    EXPECT_EQ(lines(ended.err).size(), 1) << ended.err.constData();
+    EXPECT_TRUE(ended.err.contains("hung up")) << ended.err.constData();
+}
+
+TEST(Sniff, APortAnotherProgramHoldsIsSaidToBeInUse)
+{
+    QString slave, error;
+    const int master = openPtyMaster(&slave, &error);
+    ASSERT_GE(master, 0) << error.toStdString();
+    Watcher holder({QStringLiteral("sniff"), QStringLiteral("--port"), slave, QStringLiteral("--json")});
+    ASSERT_TRUE(holder.started);
+    const QByteArray attach = QByteArray::fromHex("1B5800000000000000000000000000000000170000000079");
+    ASSERT_TRUE(holder.waitForOutput([&] { ASSERT_EQ(::write(master, attach.constData(), size_t(attach.size())), attach.size()); }));
+    for (const QStringList &arguments : {QStringList{QStringLiteral("poll"), QStringLiteral("--port"), slave, QStringLiteral("--once")},
+                                         QStringList{QStringLiteral("sniff"), QStringLiteral("--port"), slave}}) {
+        const ToolRun second = runTool(arguments);
+        EXPECT_EQ(second.exitCode, 2) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(second.err.contains("is in use by another program")) << second.err.constData();
+        EXPECT_FALSE(second.err.contains("Permission error")) << second.err.constData();
+    }
+    holder.stop();
+    ::close(master);
+}
+
+TEST(TapTool, ARefusedConnectionIsAFailedLineAsInPoll)
+{
+    const QString closed = QStringLiteral("127.0.0.1:") + QString::number(closedPort());
+    const QList<QStringList> cases = {
+        {QStringLiteral("poll"), QStringLiteral("--tcp"), closed, QStringLiteral("--once")},
+        {QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), QStringLiteral("tcp:") + closed},
+        {QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), QStringLiteral("rfc2217:") + closed},
+        {QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("tcp:") + closed},
+        {QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("rfc2217:") + closed},
+    };
+    for (const QStringList &arguments : cases) {
+        const ToolRun run = runTool(arguments);
+        EXPECT_EQ(run.exitCode, 1) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(lines(run.err).size(), 1) << run.err.constData();
+        EXPECT_TRUE(run.err.contains("refused")) << run.err.constData();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
+    }
+}
+
 TEST(TapTool, BadInputGivesOneLineAndStatusTwo)
 {
     const QList<QStringList> cases = {
@@ -411,8 +485,6 @@ TEST(TapTool, BadInputGivesOneLineAndStatusTwo)
         {QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), QStringLiteral("tcp:127.0.0.1")},
         {QStringLiteral("tap"), QStringLiteral("--panel"), QStringLiteral("rfc2217:127.0.0.1:0"), QStringLiteral("--plc"), QStringLiteral("/dev/null")},
         {QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("tcp:")},
-        {QStringLiteral("tap"), QStringLiteral("--pty"), QStringLiteral("--plc"), QStringLiteral("tcp:127.0.0.1:") + QString::number(closedPort())},
-        {QStringLiteral("sniff"), QStringLiteral("--port"), QStringLiteral("rfc2217:127.0.0.1:") + QString::number(closedPort())},
     };
     expectBadInput(cases);
     const ToolRun top = runTool({QStringLiteral("--help")});

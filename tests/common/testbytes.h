@@ -34,7 +34,7 @@ inline QByteArray replyOf(int size, const QByteArray &data = QByteArray())
     r[0] = 0x1B;
     for (int i = 0; i < data.size() && 9 + i < size - 1; ++i)
         r[9 + i] = data[i];
-    r[size - 1] = char(computeBcc(r.constData(), quint16(size - 1)));
+    r[size - 1] = char(computeBcc(r.constData(), size - 1));
     return r;
 }
 

@@ -13,13 +13,22 @@
 
 using namespace FrameDecode;
 
-// A request as the host gives it, with the ids that byte-sum frames carry.
+// The ids and parameters that byte-sum frames carry, each its own value so that a field
+// read from another's place shows.
+namespace SumIds {
+constexpr int hostId0 = 0x21, deviceNo = 0x32, station = 0x43;
+constexpr int param1 = 0x11223344, param2 = 0x55667788;
+} // namespace SumIds
+
+// A request as the host gives it, with those ids.
 inline PlcVar plcVar(int memType, int address, int count, int direction = 0, const QByteArray &data = QByteArray())
 {
     PlcVar v = makeRequest(memType, address, count, direction, data);
-    v.hostId0 = 1;
-    v.deviceNo = 1;
-    v.station = 1;
+    v.hostId0 = SumIds::hostId0;
+    v.deviceNo = SumIds::deviceNo;
+    v.station = SumIds::station;
+    v.param1 = SumIds::param1;
+    v.param2 = SumIds::param2;
     return v;
 }
 

@@ -142,8 +142,11 @@ TEST(RequestDecode, SumFramesOfTheDriver)
             EXPECT_EQ(f.count, c.count) << c.what;
             EXPECT_EQ(f.data, c.data) << c.what;
             EXPECT_EQ(f.check, CheckState::Good) << c.what;
-            EXPECT_EQ(f.hostId0, 1) << c.what;
-            EXPECT_EQ(f.station, 1) << c.what;
+            EXPECT_EQ(f.hostId0, SumIds::hostId0) << c.what;
+            EXPECT_EQ(f.deviceNo, SumIds::deviceNo) << c.what;
+            EXPECT_EQ(f.station, SumIds::station) << c.what;
+            EXPECT_EQ(f.param1, quint32(SumIds::param1)) << c.what;
+            EXPECT_EQ(f.param2, quint32(SumIds::param2)) << c.what;
             expectSameReply(f, c.frames[0], c.what);
         }
     }

@@ -194,3 +194,48 @@ TEST(OnceReadExport, HugeCountIsBounded)
     PlcVar r = hostRequest(MemR, "1", INT_MAX);
     EXPECT_EQ(AddListOnceReadVar(&r, 0), 1024);
 }
+
+TEST(ListCaps, AppendsThatSkipDeduplicationStopAtTheirCap)
+{
+    // Forced writes and direct one-shot reads at the queues' 1024, plan
+    // entries from AddListReadVar at 65536; beyond, the size stays.
+    struct Case {
+        const char *what;
+        int (*append)(int i);
+        int cap;
+    };
+    const Case cases[] = {
+        {"forced write",
+         [](int i) {
+             PlcVar w = hostRequest(MemR, "1", 1, 1, hexBytes("00 00"));
+             w.address = i % 100; // equal targets: a forced write is never merged
+             return AddListWriteVar(&w, 1);
+         },
+         1024},
+        {"direct one-shot read",
+         [](int i) {
+             PlcVar r = hostRequest(MemR, "1", 1);
+             r.address = i % 100;
+             return AddListOnceReadVar(&r, 1);
+         },
+         1024},
+        {"cyclic read",
+         [](int i) {
+             PlcVar r = hostRequest(MemR, "1", 1);
+             r.address = i % 100;
+             return AddListReadVar(&r);
+         },
+         65536},
+    };
+    TestHost host;
+    for (const Case &c : cases) {
+        for (int i = 0; i < c.cap; ++i)
+            ASSERT_EQ(c.append(i), i + 1) << c.what;
+        EXPECT_EQ(c.append(c.cap), c.cap) << c.what;
+        EXPECT_EQ(c.append(c.cap + 1), c.cap) << c.what;
+    }
+    // An unforced write still finds its target among the capped entries.
+    PlcVar w = hostRequest(MemR, "1", 1, 1, hexBytes("05 00"));
+    w.address = 7;
+    EXPECT_EQ(AddListWriteVar(&w, 0), 1024);
+}

@@ -455,3 +455,32 @@ TEST(SingleStation, GiveUpPurgesEverythingButThePlan)
         host.answerGood();
     }
 }
+
+TEST(LongReply, AllOfRInOneBlockIsReadAndADamagedOneRefused)
+{
+    // 32768 words in one block: a reply of 65551 bytes, past what a 16-bit count says.
+    LinkSettings s;
+    s.blockSize = 32768;
+    s.retryLimit = 0;
+    TestHost host(s);
+    host.attach();
+    host.plc.words[MemR][0] = 0x1234;
+    host.plc.words[MemR][32767] = 0xBEEF;
+    ScreenItems screen;
+    screen.add(MemR, "1", 32768);
+    QList<ReadItem *> items = screen.list();
+    ASSERT_EQ(ReCreatReadVarList(&items), 1);
+    SendFrame *f = host.frame();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->replyLength, 65551);
+    // Its check byte covers only the first 14 bytes: refused, nothing stored.
+    QByteArray damaged = host.goodReplyTo(*f);
+    damaged[5] = char(damaged[5] ^ 0x10);
+    damaged[65550] = char(computeBcc(damaged.constData(), 14));
+    EXPECT_EQ(host.reply(damaged)->result, 11);
+    EXPECT_EQ(getRegister(MemR, "1", 1), hexBytes("00 00"));
+    host.attach();
+    EXPECT_EQ(host.answerGood()->result, 1);
+    EXPECT_EQ(getRegister(MemR, "1", 1), hexBytes("34 12"));
+    EXPECT_EQ(getRegister(MemR, "32768", 1), hexBytes("EF BE"));
+}

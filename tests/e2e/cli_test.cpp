@@ -27,6 +27,25 @@ TEST(Tool, HelpDescribesCommands)
     EXPECT_EQ(runTool(toolArgs({"sim", "--help"})).exitCode, 0);
 }
 
+TEST(Tool, EveryCommandTakesVersionAndHelpCommandIsItsHelp)
+{
+    const ToolRun version = runTool({QStringLiteral("--version")});
+    ASSERT_EQ(version.exitCode, 0);
+    ASSERT_TRUE(version.out.startsWith("snpx ")) << version.out.constData();
+    for (const char *command : {"poll", "plan", "sim", "tap", "sniff", "decode"}) {
+        const ToolRun run = runTool({QLatin1String(command), QStringLiteral("--version")});
+        EXPECT_EQ(run.exitCode, 0) << command << ": " << run.err.constData();
+        EXPECT_EQ(run.out, version.out) << command;
+        const ToolRun help = runTool({QStringLiteral("help"), QLatin1String(command)});
+        EXPECT_EQ(help.exitCode, 0) << command;
+        EXPECT_EQ(help.out, runTool({QLatin1String(command), QStringLiteral("--help")}).out) << command;
+        EXPECT_TRUE(help.out.startsWith("Usage: snpx " + QByteArray(command))) << help.out.constData();
+    }
+    const ToolRun unknown = runTool({QStringLiteral("help"), QStringLiteral("bogus")});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.err.contains("unknown command 'bogus'")) << unknown.err.constData();
+}
+
 TEST(Tool, BadInputGivesOneLineAndStatusTwo)
 {
     const QString partial = QStringLiteral(SNPX_PARTIAL_DRIVER_PATH);
@@ -111,7 +130,7 @@ TEST(Tool, PollsAndWritesARealLine)
     line.plc.memory().setWord(MemR, 0, 0xFFFF);
     line.plc.memory().setWord(MemR, 3, 4321);
     line.plc.memory().setBit(MemI, 2, true);
-    const ToolRun run = runTool({QStringLiteral("poll"), QStringLiteral("--port"), line.slave, QStringLiteral("--json"),
+    const ToolRun run = runTool({QStringLiteral("poll"), QStringLiteral("--port"), line.slave, QStringLiteral("--unpaced"), QStringLiteral("--json"),
                                  QStringLiteral("--cycles"), QStringLiteral("2"), QStringLiteral("--parity"),
                                  QStringLiteral("none"), QStringLiteral("--baud"), QStringLiteral("9600"),
                                  QStringLiteral("--read"), QStringLiteral("%R1:4"), QStringLiteral("--read"),

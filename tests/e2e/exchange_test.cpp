@@ -4,6 +4,7 @@
 #include "exchangerecord.h"
 #include "exchangetrace.h"
 #include "framebytes.h"
+#include "linediscipline.h"
 #include "sessionstats.h"
 #include "simwire.h"
 
@@ -128,6 +129,79 @@ TEST(ExchangeTrace, LabelsEveryFrameAndTellsSilenceFromRefusal)
         EXPECT_TRUE(lines.at(0).contains(hexBytes(step.frame.bytes.left(4)))) << lines.at(0).toStdString();
         EXPECT_TRUE(lines.at(1).endsWith(QLatin1String(step.note))) << lines.at(1).toStdString();
     }
+}
+
+// The rules that keep a reply with its request, alone.
+TEST(LineDiscipline, TheRulesOfAQuietLine)
+{
+    SessionOptions options;
+    EXPECT_EQ(lateReplyWindowMs(options, 522), 522);   // by default the reply timeout
+    options.lateReplyWindowMs = 80;
+    EXPECT_EQ(lateReplyWindowMs(options, 522), 80);
+    EXPECT_EQ(quietLimitMs(100), 1100);                 // at least the window and a second
+    EXPECT_EQ(quietLimitMs(600), 2400);                 // four windows
+
+    struct Case { double sendStart; double replyStart; double wire; bool early; };
+    const Case cases[] = {
+        {100, -1, 13.75, false},      // nothing came
+        {100, 100, 13.75, true},      // bytes there as the request left
+        {100, 113.7, 13.75, true},    // before its last byte was on the wire
+        {100, 113.75, 13.75, false},  // the PLC answered at once
+        {100, 150, 13.75, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(beganBeforeRequestLeft(c.sendStart, c.replyStart, c.wire), c.early) << c.replyStart;
+
+    ExchangeRecord record;
+    for (const ExchangeOutcome o : {ExchangeOutcome::NotSent, ExchangeOutcome::NoReply, ExchangeOutcome::BadReply,
+                                    ExchangeOutcome::WrongLength, ExchangeOutcome::AttachRejected}) {
+        record.outcome = o;
+        EXPECT_TRUE(wantsQuietAfter(record)) << outcomeName(o).toStdString();
+    }
+    record.outcome = ExchangeOutcome::Good;
+    EXPECT_FALSE(wantsQuietAfter(record));
+    record.outcome = ExchangeOutcome::Abandoned;
+    EXPECT_FALSE(wantsQuietAfter(record));
+}
+
+// Stale bytes are traced as a late reply with their bytes, and counted in the figures.
+TEST(ExchangeTrace, ShowsLateRepliesDiscarded)
+{
+    ExchangeRecord r;
+    r.sent = QByteArray::fromHex("1B5800000000000000000108310004000000170000000058");
+    r.replyLength = 23;
+    r.discarded = 300;
+    r.discardedBytes = QByteArray(256, '\x07');
+    r.quietWaitMs = 522.0;
+    r.early = QByteArray::fromHex("1B52");
+    r.outcome = ExchangeOutcome::NoReply;
+    r.result = ResultRetrying;
+    ExchangeTrace trace(false);
+    const QStringList lines = trace.lines(r);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines.at(0).contains(QLatin1String("< late reply discarded"))) << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(0).endsWith(QLatin1String(
+        "[300 bytes before the request, in a quiet wait of 522.0 ms, the first 256 shown]"))) << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(1).contains(QLatin1String("> read %R50:4")));
+    EXPECT_TRUE(lines.at(3).contains(QLatin1String("late reply discarded           1B 52")));
+    EXPECT_TRUE(lines.at(3).endsWith(QLatin1String("[2 bytes that began before the request had left the wire]")))
+        << lines.at(3).toStdString();
+
+    SessionStats s;
+    r.extra = 1;
+    r.attach = true;
+    countExchange(&s, r);
+    s.elapsedMs = 2000;
+    EXPECT_EQ(s.bytesDiscarded, 302u);
+    EXPECT_EQ(s.lateReplies, 2u);
+    EXPECT_EQ(s.earlyReplies, 1u);
+    EXPECT_EQ(s.extraReplies, 1u);
+    EXPECT_EQ(s.quietWaits, 1u);
+    const QStringList figures = formatFigures(s, LineSettings());
+    EXPECT_TRUE(figures.contains(QStringLiteral("attaches         0 accepted of 1 sent (0.5 per second); no reply 1")))
+        << figures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(figures.filter(QStringLiteral("late replies     2 discarded (1 began before")).size() == 1)
+        << figures.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -23,7 +23,8 @@ namespace {
 
 QStringList pollOn(const QString &port, std::initializer_list<const char *> more)
 {
-    return QStringList{QStringLiteral("poll"), QStringLiteral("--port"), port} + toolArgs(more);
+    // The test lines' simulators reply at once.
+    return QStringList{QStringLiteral("poll"), QStringLiteral("--port"), port, QStringLiteral("--unpaced")} + toolArgs(more);
 }
 
 int countOf(const QByteArray &text, const QByteArray &what)
@@ -49,6 +50,34 @@ TEST(DeadLine, SaysNothingCameAndFailsTheRun)
     EXPECT_FALSE(run.out.contains("rejected")) << "silence is not a refusal: " << run.out.constData();
 }
 
+// A run of a set length on a line that never answers ends by itself after its attempts, as
+// command-line masters do; one that gets going despite refusals is not cut short.
+TEST(DeadLine, OnceAndCyclesEndAfterTheirAttempts)
+{
+    DeadLine line;
+    const struct { std::initializer_list<const char *> more; const char *says; const char *figures; } cases[] = {
+        {{"--once"}, "no good reply in 5 attempts (attaches)", "attaches         0 accepted of 5 sent"},
+        {{"--cycles", "3", "--attempts", "2"}, "no good reply in 2 attempts (attaches)", "attaches         0 accepted of 2 sent"},
+        {{"--once", "--sum-framing", "--retries", "1", "--attempts", "2"}, "no good reply in 2 attempts (requests given up)",
+         "give-ups         2"},
+    };
+    for (const auto &c : cases) {
+        QStringList arguments = pollOn(line.slave, {"--timeout", "50"}) + toolArgs(c.more);
+        const ToolRun run = runTool(arguments);
+        ASSERT_TRUE(run.finished) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(run.exitCode, 1) << run.err.constData();
+        EXPECT_TRUE(run.err.contains(QByteArray("snpx poll: ") + c.says)) << run.err.constData();
+        EXPECT_TRUE(run.out.contains(c.figures)) << run.out.constData();
+    }
+    // Refused attaches that give way in the end: the run gets its cycles.
+    const ToolRun refused = runTool(toolArgs({"poll", "--simulate", "--cycles", "3", "--attempts", "2", "--faults",
+                                              "reject-attach=0.5", "--seed", "6"}));
+    EXPECT_EQ(refused.exitCode, 0) << refused.err.constData();
+    EXPECT_TRUE(refused.out.contains("attaches         1 accepted of 2 sent")) << refused.out.constData();
+    EXPECT_TRUE(refused.out.contains("; attach rejected 1")) << refused.out.constData();
+    EXPECT_TRUE(refused.out.contains("read cycles      3")) << refused.out.constData();
+}
+
 // Over the timeout of an exchange on the line: the first signal abandons it,
 // prints the figures and the writes' ends; the run fails (nothing was ever answered).
 TEST(PromptStop, SignalCutsALongReplyWaitShort)
@@ -56,7 +85,7 @@ TEST(PromptStop, SignalCutsALongReplyWaitShort)
     for (const int signal : {SIGINT, SIGTERM}) {
         DeadLine line;
         bool sent = false;
-        const ToolRun run = runTool(pollOn(line.slave, {"--timeout", "600000", "--write", "%Q3=1"}),
+        const ToolRun run = runTool(pollOn(line.slave, {"--timeout", "600000", "--late-reply-window", "100", "--write", "%Q3=1"}),
                                     [&sent, &line, signal](pid_t pid, const QByteArray &) {
                                         // Once the attach is on the line, the host waits for its reply.
                                         int waiting = 0;
@@ -137,7 +166,9 @@ TEST(WriteOutcomes, DroppedRepliesGiveUpAndPurge)
         options.seed = seed;
         options.faults.drop = 0.5;
         PtyPlc line(options);
+        // Half the replies lost: the run may need more tries to get going than --cycles allows by default.
         const ToolRun run = runTool(pollOn(line.slave, {"--retries", "0", "--timeout", "60", "--cycles", "1",
+                                                        "--attempts", "1000",
                                                         "--read", "%R1", "--write", "%Q3=1", "--write",
                                                         "%R5=0x1234", "--write", "%R6=0x0042"}));
         ASSERT_TRUE(run.finished);
@@ -251,6 +282,59 @@ TEST(CycleLog, CsvAndJsonLinesCarryTheWallClock)
     const QList<QByteArray> objects = lines(jsonFile.readAll());
     ASSERT_EQ(objects.size(), 2);
     EXPECT_EQ(QJsonDocument::fromJson(objects.at(1)).object().value(QStringLiteral("cycle")).toInt(), 2);
+}
+
+// A log is a record: one that is there is not written over unasked, and one that cannot be
+// written (a full disk) ends the run with the reason, like a trace that cannot.
+TEST(CycleLog, AnExistingLogNeedsAppendOrForce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cycles.csv"));
+    const auto content = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept\n");
+    }
+    const QStringList poll = toolArgs({"poll", "--simulate", "--once", "--read", "%R1:2", "--log"}) << path;
+    const ToolRun refused = runTool(poll);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.err.contains("give --append to add to it or --force")) << refused.err.constData();
+    EXPECT_EQ(content(), QByteArray("kept\n"));
+
+    ASSERT_EQ(runTool(poll + toolArgs({"--append"})).exitCode, 0);
+    QList<QByteArray> rows = lines(content());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0), "kept");
+    EXPECT_TRUE(rows.at(1).contains(",1,")) << "a row, no header in the middle: " << rows.at(1).constData();
+
+    ASSERT_EQ(runTool(poll + toolArgs({"--force"})).exitCode, 0);
+    rows = lines(content());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0), "time,cycle,%R1,%R2");
+
+    EXPECT_EQ(runTool(poll + toolArgs({"--force", "--append"})).exitCode, 2);
+    EXPECT_EQ(runTool(toolArgs({"poll", "--simulate", "--once", "--append"})).exitCode, 2);
+}
+
+TEST(CycleLog, AFullDiskEndsTheRunWithTheReason)
+{
+    const struct { std::initializer_list<const char *> more; const char *says; } cases[] = {
+        {{"--log", "/dev/full"}, "cannot write the log '/dev/full': "},
+        {{"--log", "/dev/full", "--log-format", "json"}, "cannot write the log '/dev/full': "},
+        {{"--trace-file", "/dev/full"}, "cannot write the trace '/dev/full': "},
+    };
+    for (const auto &c : cases) {
+        // Without an end of its own: the failure ends it.
+        const ToolRun run = runTool(toolArgs({"poll", "--simulate", "--read", "%R1:2"}) + toolArgs(c.more));
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1) << c.says;
+        EXPECT_TRUE(run.err.contains(QByteArray("snpx poll: ") + c.says)) << run.err.constData();
+        EXPECT_TRUE(run.out.contains("exchanges")) << "the figures still come: " << run.out.constData();
+    }
 }
 
 } // namespace

@@ -64,7 +64,7 @@ struct WatchedPtyPlc {
     void setMode(const struct termios &t) const { EXPECT_EQ(ioctl(watch, TCSETS, &t), 0); }
     ToolRun poll(const QStringList &extra) const
     {
-        return runTool(QStringList{QStringLiteral("poll"), QStringLiteral("--port"), slave, QStringLiteral("--read"),
+        return runTool(QStringList{QStringLiteral("poll"), QStringLiteral("--port"), slave, QStringLiteral("--unpaced"), QStringLiteral("--read"),
                                    QStringLiteral("%R1:2"), QStringLiteral("--cycles"), QStringLiteral("2"),
                                    QStringLiteral("--json")}
                        + extra);
@@ -109,7 +109,7 @@ TEST(PtyLineSettings, APtyLeftHalfSetByAKilledHostOpensAgain)
     WatchedPtyPlc plc;
     QProcess killed;
     killed.start(QStringLiteral(SNPX_TOOL_PATH),
-                 {QStringLiteral("poll"), QStringLiteral("--port"), plc.slave, QStringLiteral("--json")});
+                 {QStringLiteral("poll"), QStringLiteral("--port"), plc.slave, QStringLiteral("--unpaced"), QStringLiteral("--json")});
     ASSERT_TRUE(killed.waitForStarted(waitMs));
     while (!killed.readAllStandardOutput().contains("\"cycle\"") && killed.state() == QProcess::Running)
         killed.waitForReadyRead(waitMs);

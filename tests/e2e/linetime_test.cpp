@@ -25,12 +25,14 @@ struct PolledRun {
 const QVector<AreaRange> demoScreen() { return {range("%R1:8"), range("%M1:16"), range("%AI1:4"), range("%Q1:8")}; }
 
 // Polls the screen over the pty `slave` until `cycles` read cycles are done.
-PolledRun pollCycles(const QString &slave, const LineSettings &line, quint64 cycles)
+PolledRun pollCycles(const QString &slave, const LineSettings &line, quint64 cycles, bool paced = true)
 {
     SessionOptions options;
     options.line.device = slave;
     options.line.settings = line;
+    options.line.unpaced = !paced;
     options.replyTimeoutMs = 2000;   // a loaded machine must not turn a slow reply into a retry
+    options.lateReplyWindowMs = 200; // no faults here: the start need not wait a whole timeout
     options.maxCycles = cycles;
     HostSession session(builtDriver().api(), options);
     QMutex mutex;
@@ -99,7 +101,7 @@ TEST(LineTime, UnpacedSimulatorRepliesWithoutLineTime)
     QString slave;
     QString error;
     ASSERT_TRUE(sim.start(&slave, &error)) << error.toStdString();
-    const PolledRun run = pollCycles(slave, line, 3);
+    const PolledRun run = pollCycles(slave, line, 3, false);
     sim.stop();
     ASSERT_EQ(run.stats.readCycles, 3u);
     EXPECT_LT(run.stats.cycleMsTotal, run.stats.cycleLineMsTotal / 3);

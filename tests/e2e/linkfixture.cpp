@@ -43,8 +43,10 @@ SessionOptions LinkFixture::fastOptions()
 {
     SessionOptions options;
     options.replyTimeoutMs = 150;
+    options.lateReplyWindowMs = 150;   // also when a test lengthens the timeout
     options.retryLimit = 2;
     options.blockSize = 32;
+    options.line.unpaced = true;       // the fixture's simulator replies at once
     return options;
 }
 

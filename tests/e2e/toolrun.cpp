@@ -122,6 +122,50 @@ QList<QByteArray> lines(const QByteArray &text)
     return out;
 }
 
+BackgroundTool::BackgroundTool(const QStringList &arguments) : process(std::make_unique<QProcess>())
+{
+    process->start(QStringLiteral(SNPX_TOOL_PATH), arguments);
+}
+
+BackgroundTool::~BackgroundTool()
+{
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(5000);
+    }
+}
+
+bool BackgroundTool::waitFor(const std::function<bool(const QByteArray &out, const QByteArray &err)> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done(run.out, run.err)) {
+        if (clock.elapsed() > e2eWaitMs || process->state() == QProcess::NotRunning)
+            return false;
+        process->waitForReadyRead(50);
+        take();
+    }
+    return true;
+}
+
+ToolRun BackgroundTool::stop(int signal, qint64 *stopMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(static_cast<pid_t>(process->processId()), signal);
+    run.finished = process->waitForFinished(e2eWaitMs);
+    *stopMs = clock.elapsed();
+    run.exitCode = run.finished && process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    take();
+    return run;
+}
+
+void BackgroundTool::take()
+{
+    run.out += process->readAllStandardOutput();
+    run.err += process->readAllStandardError();
+}
+
 PtyPlc::PtyPlc(const SimOptions &options) : plc(options)
 {
     QString error;

@@ -12,6 +12,9 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
+
+class QProcess;
 
 #include <sys/types.h>
 
@@ -32,6 +35,25 @@ ToolRun runTool(const QStringList &arguments, const ToolPoke &poke = {});
 ToolRun runProgram(const QString &program, const QStringList &arguments, const ToolPoke &poke = {});
 // The same with stdout and stderr on one pseudo-terminal, as in an interactive shell.
 ToolRun runOnTerminal(const QStringList &arguments, const ToolPoke &poke = {});
+
+// The tool in the background, its output read as it comes, for a test that
+// changes the world while it runs (a server restarted, a port gone).
+class BackgroundTool {
+public:
+    explicit BackgroundTool(const QStringList &arguments);
+    ~BackgroundTool();   // kills it if it still runs
+    BackgroundTool(const BackgroundTool &) = delete;
+    BackgroundTool &operator=(const BackgroundTool &) = delete;
+    // Until `done` holds for what it wrote so far; false once it ended or e2eWaitMs passed.
+    bool waitFor(const std::function<bool(const QByteArray &out, const QByteArray &err)> &done);
+    // Sends `signal` and waits for the end; *stopMs: how long that took.
+    ToolRun stop(int signal, qint64 *stopMs);
+
+private:
+    void take();
+    std::unique_ptr<QProcess> process;
+    ToolRun run;
+};
 
 QStringList toolArgs(std::initializer_list<const char *> list);
 QList<QByteArray> lines(const QByteArray &text);

@@ -68,7 +68,47 @@ TEST(WriteLedger, AReadGivenUpPurgesAndTheStopFindsTheRest)
     EXPECT_EQ(ledger.writes().at(late - 1).end, WriteEnd::NotSent);
     const QStringList report = ledger.report();
     EXPECT_EQ(report.at(1), QStringLiteral("write %R6=2: not sent, the run reached its --seconds limit"));
-    EXPECT_EQ(report.at(2), QStringLiteral("write %R7=3: not confirmed, on the line when the run reached its --seconds limit"));
+    EXPECT_EQ(report.at(2), QStringLiteral("write %R7=3: unknown: sent, no reply when the run reached its --seconds limit"));
+}
+
+// A request that went out without a reply may have reached the PLC: when the
+// line fails then, the write is unknown, never "not sent". A later delivery of
+// the same request (its retry) settles it.
+TEST(WriteLedger, ARequestSentWithoutReplyIsUnknownWhenTheLineFails)
+{
+    struct Case {
+        const char *name;
+        int delivered;                // requests confirmed before the last exchange
+        ExchangeOutcome last;         // how the last exchange of the write ended
+        bool settled;                 // then its retry was delivered
+        const char *report;
+    };
+    const Case cases[] = {
+        {"NoReplyMidWrite", 5, ExchangeOutcome::NoReply, false,
+         "write %R1=...: 5 of 63 requests delivered, request 6 unknown: sent, no reply when the line failed, "
+         "the rest not sent"},
+        {"BadReplyOnTheLastRequest", 62, ExchangeOutcome::BadReply, false,
+         "write %R1=...: 62 of 63 requests delivered, request 63 unknown: sent, bad reply when the line failed"},
+        {"RetryDelivered", 5, ExchangeOutcome::NoReply, true,
+         "write %R1=...: 6 of 63 requests delivered, the rest not sent, the line failed"},
+        {"NotSentStaysNotSent", 5, ExchangeOutcome::NotSent, false,
+         "write %R1=...: 5 of 63 requests delivered, the rest not sent, the line failed"},
+    };
+    for (const Case &c : cases) {
+        WriteLedger ledger;
+        const int tag = ledger.add(QStringLiteral("%R1=..."), 63);
+        for (int i = 0; i < c.delivered; ++i)
+            ledger.note(writeExchange(tag, ResultGood, true));
+        ledger.note(writeExchange(tag, ResultRetrying, false, c.last));
+        if (c.settled)
+            ledger.note(writeExchange(tag, ResultGood, true));
+        ledger.stop(StopCause::LineFailed);
+        EXPECT_EQ(ledger.report(), QStringList{QLatin1String(c.report)}) << c.name;
+    }
+    WriteLedger single;
+    single.note(writeExchange(single.add(QStringLiteral("%R5=1"), 1), ResultRetrying, false, ExchangeOutcome::NoReply));
+    single.stop(StopCause::LineFailed);
+    EXPECT_EQ(single.report(), QStringList{QStringLiteral("write %R5=1: unknown: sent, no reply when the line failed")});
 }
 
 TEST(WriteLedger, PiecesFollowTheDriversCut)

@@ -3,12 +3,22 @@
 // simulator on a TCP port of its own.
 #include "networklink.h"
 
+#include "frames.h"
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -136,4 +146,54 @@ TEST_F(SimulatorOnTcp, FaultsAndPacingAsOnAPty)
     const SessionStats stats = session->stats();
     EXPECT_GT(plc->stats().faults, 0u);
     EXPECT_GE(stats.cycleMsTotal, stats.cycleLineMsTotal * 0.95);
+}
+
+// A client that connects and sends nothing holds the simulator only until
+// another one waits: past the idle time it is dropped for the next.
+TEST_F(SimulatorOnTcp, SilentClientMakesWayForAWaitingOne)
+{
+    TcpSimServer::Setup setup;
+    setup.idleMs = 300;
+    startPlcOnTcp(SimOptions(), setup);
+    presetMemory(plc->memory());
+    const SessionOptions options = overNetwork(LineOptions::Kind::RawTcp, tcpServer->address());
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, options.line.port);
+    ASSERT_TRUE(silent.waitForConnected(5000));
+    const QVector<AreaRange> reads = {range("%R1:8")};
+    startSession(options, reads);
+    ASSERT_TRUE(waitCycles(2));
+    expectValuesMatchMemory(reads);
+    EXPECT_EQ(tcpServer->clientsDropped(), 1);
+    EXPECT_FALSE(silent.waitForReadyRead(100) && silent.state() == QAbstractSocket::ConnectedState);
+}
+
+// A request followed at once by a half-close (shutdown of the client's
+// sending side) is answered in full before the simulator hangs up.
+TEST_F(SimulatorOnTcp, RequestBeforeAHalfCloseIsAnswered)
+{
+    startPlcOnTcp(SimOptions());
+    const SendFrame attach = buildAttachFrame();
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    where.sin_port = htons(overNetwork(LineOptions::Kind::RawTcp, tcpServer->address()).line.port);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&where), sizeof where), 0);
+    ScriptedServer::writeAll(fd, attach.bytes.left(attach.sendLength));
+    ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
+    QByteArray reply;
+    char chunk[256];
+    ssize_t n = 0;
+    for (;;) {
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, e2eWaitMs) <= 0 || (n = ::read(fd, chunk, sizeof chunk)) <= 0)
+            break;
+        reply.append(chunk, int(n));
+    }
+    const int readError = n < 0 ? errno : 0;
+    ::close(fd);
+    EXPECT_EQ(readError, 0) << std::strerror(readError);   // an end of stream, not a reset
+    EXPECT_EQ(reply.size(), attach.replyLength);
 }

@@ -8,6 +8,7 @@
 #include <QtNetwork/QTcpSocket>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -29,7 +30,7 @@ quint16 freeLoopbackPort()
     return probe.serverPort();
 }
 
-ScriptedServer::ScriptedServer(Script script)
+ScriptedServer::ScriptedServer(Script script, int clients)
 {
     listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in where{};
@@ -40,15 +41,22 @@ ScriptedServer::ScriptedServer(Script script)
         || getsockname(listener, reinterpret_cast<sockaddr *>(&where), &size) != 0)
         return;
     listenPort = ntohs(where.sin_port);
-    worker = std::thread([this, script] {
-        pollfd p = {listener, POLLIN, 0};
-        if (poll(&p, 1, 10000) <= 0)
-            return;
-        const int client = accept(listener, nullptr, nullptr);
-        if (client < 0)
-            return;
-        script(client);
-        ::close(client);
+    worker = std::thread([this, script, clients] {
+        for (int served = 0; served < clients && !stopping;) {
+            QElapsedTimer clock;
+            clock.start();
+            pollfd p = {listener, POLLIN, 0};
+            while (!stopping && clock.elapsed() < 10000 && poll(&p, 1, 50) == 0) {
+            }
+            if (!(p.revents & POLLIN))
+                return;
+            const int client = accept(listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            script(client);
+            ::close(client);
+            ++served;
+        }
     });
 }
 
@@ -60,6 +68,9 @@ void ScriptedServer::wait()
 
 ScriptedServer::~ScriptedServer()
 {
+    // A server of several clients waits for no more once the test is done.
+    if (listenPort != 0)
+        stopping = true;
     wait();
     if (listener >= 0)
         ::close(listener);
@@ -112,9 +123,36 @@ void ScriptedServer::writeAll(int fd, const QByteArray &bytes)
     }
 }
 
-Ser2net::Ser2net(Mode mode, const QString &device, const QString &lineSpec)
+void ScriptedServer::flood(int fd, const QByteArray &pattern, int totalMs)
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("ser2net"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin")});
+    QByteArray chunk;
+    while (chunk.size() < 64 * 1024)
+        chunk += pattern;
+    int at = 0;   // a short send leaves the rest of the chunk for the next: the pattern stays whole
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < totalMs) {
+        pollfd p = {fd, POLLIN | POLLOUT, 0};
+        if (poll(&p, 1, 100) < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return;
+        if (p.revents & POLLIN) {
+            char sink[512];
+            if (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) == 0)
+                return;
+        }
+        if (!(p.revents & POLLOUT))
+            continue;
+        const ssize_t n = ::send(fd, chunk.constData() + at, size_t(chunk.size() - at), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return;
+        if (n > 0)
+            at = (at + int(n)) % chunk.size();
+    }
+}
+
+Ser2net::Ser2net(Mode mode, const QString &device, const QString &portSettings)
+{
+    program = QStandardPaths::findExecutable(QStringLiteral("ser2net"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin")});
     if (program.isEmpty()) {
         why = QStringLiteral("ser2net is not installed (scripts/setup installs it)");
         return;
@@ -132,24 +170,36 @@ Ser2net::Ser2net(Mode mode, const QString &device, const QString &lineSpec)
         file.write(QStringLiteral("%YAML 1.1\n---\nconnection: &plc\n"
                                   "  accepter: %1,127.0.0.1,%2\n"
                                   "  connector: serialdev,%3,%4,local\n")
-                       .arg(QLatin1String(accepters[int(mode)])).arg(listenPort).arg(device, lineSpec)
+                       .arg(QLatin1String(accepters[int(mode)])).arg(listenPort).arg(device, portSettings)
                        .toUtf8());
         file.close();
-        process.setProcessChannelMode(QProcess::MergedChannels);
         // -n: in the foreground, as our child; -u: no lock files outside the test.
-        const QStringList arguments = {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-c"), config};
-        // Should the test itself die, the kernel kills ser2net too (setpriv is util-linux's).
-        const QString guard = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (guard.isEmpty())
-            process.start(program, arguments);
-        else
-            process.start(guard, QStringList{QStringLiteral("--pdeathsig"), QStringLiteral("KILL"), program} + arguments);
-        up = process.waitForStarted(startWaitMs) && waitUntilListening();
+        arguments = QStringList{QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-c"), config};
+        up = launch();
         if (!up) {
             why = QStringLiteral("ser2net did not come up on %1: %2").arg(address(), QString::fromLocal8Bit(process.readAll()));
             kill();
         }
     }
+}
+
+bool Ser2net::launch()
+{
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // Should the test itself die, the kernel kills ser2net too (setpriv is util-linux's).
+    const QString guard = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (guard.isEmpty())
+        process.start(program, arguments);
+    else
+        process.start(guard, QStringList{QStringLiteral("--pdeathsig"), QStringLiteral("KILL"), program} + arguments);
+    return process.waitForStarted(startWaitMs) && waitUntilListening();
+}
+
+bool Ser2net::restart()
+{
+    kill();
+    up = !program.isEmpty() && launch();
+    return up;
 }
 
 bool Ser2net::waitUntilListening()

@@ -34,7 +34,7 @@ TEST_F(TapThroughSer2net, SetsTheServersPortAndPassesThePollThrough)
     const QString panelSide = QJsonDocument::fromJson(tap.readLine()).object().value(QStringLiteral("pty")).toString();
     ASSERT_FALSE(panelSide.isEmpty()) << tap.readAllStandardError().constData();
 
-    const ToolRun poll = runTool(QStringList{QStringLiteral("poll"), QStringLiteral("--port"), panelSide, QStringLiteral("--json"),
+    const ToolRun poll = runTool(QStringList{QStringLiteral("poll"), QStringLiteral("--port"), panelSide, QStringLiteral("--unpaced"), QStringLiteral("--json"),
                                              QStringLiteral("--cycles"), QStringLiteral("2"), QStringLiteral("--read"), QStringLiteral("%R1:3"),
                                              QStringLiteral("--write"), QStringLiteral("%R3=0xFFFF")}
                                  + line);

@@ -4,10 +4,14 @@
 // server that goes away.
 #include "line.h"
 #include "networkhelpers.h"
+#include "replycollector.h"
 #include "testbytes.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QMutex>
+#include <QtCore/QThread>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -219,4 +223,75 @@ TEST(NetworkLine, ReplyTimeoutHasANetworkMarginUnlessGivenByHand)
             EXPECT_GE(waited, 100 + 250) << "waited " << waited;
         line->close();
     }
+}
+
+// A peer that sends without pause, or loops over the telnet options, before
+// or after the line is set up: the line fails with a clear reason, soon, and
+// no read keeps more than a bounded share of the flood.
+TEST(NetworkLine, FloodingPeerFailsTheLine)
+{
+    using Kind = LineOptions::Kind;
+    struct Case { const char *name; Kind kind; bool afterSetUp; QByteArray pattern; const char *says; };
+    const Case cases[] = {
+        {"raw data from the connect", Kind::RawTcp, false, hexBytes("55"), "sends without pause"},
+        {"raw data after a request", Kind::RawTcp, true, hexBytes("55 AA"), "sends without pause"},
+        {"WILL ECHO again and again", Kind::Rfc2217, false, hexBytes("FF FB 01"), "a negotiation loop"},
+        {"DO and DONT BINARY in turn", Kind::Rfc2217, false, hexBytes("FF FD 00 FF FE 00"), "a negotiation loop"},
+        {"NOP without end", Kind::Rfc2217, false, hexBytes("FF F1"), "sends without pause"},
+        {"a sub-negotiation that never ends", Kind::Rfc2217, false, hexBytes("FF FA 2C 01 00 00 4B"), "sends without pause"},
+        {"data during the set-up", Kind::Rfc2217, false, hexBytes("55"), "sends without pause"},
+        {"WILL ECHO after the set-up", Kind::Rfc2217, true, hexBytes("FF FB 01"), "a negotiation loop"},
+        {"data after the set-up", Kind::Rfc2217, true, hexBytes("55"), "sends without pause"},
+    };
+    for (const Case &c : cases) {
+        ScriptedServer server([&](int fd) {
+            if (c.afterSetUp) {
+                if (c.kind == Kind::Rfc2217)
+                    negotiate(fd, settingAnswers);
+                ScriptedServer::readCount(fd, 1);
+            }
+            ScriptedServer::flood(fd, c.pattern);
+        });
+        const std::unique_ptr<Line> line = makeLine(networkLine(c.kind, server.port()));
+        QString error;
+        const bool opened = line->open(&error);
+        // A raw flood may come only after the open has looked; the set-up of RFC 2217 waits for it.
+        if (c.kind == Kind::Rfc2217) {
+            EXPECT_EQ(opened, c.afterSetUp) << c.name << ": " << error.toStdString();
+        }
+        if (opened) {
+            ASSERT_TRUE(line->transmit(hexBytes("00"), 500, &error)) << c.name << ": " << error.toStdString();
+            EXPECT_LE(line->collect(4, 500).size(), 4 + replySurplusLimit) << c.name;
+            // A peer thread of a loaded machine may pause for longer than the
+            // line's gap: each exchange discards again, as the session does.
+            QElapsedTimer clock;
+            clock.start();
+            while (line->fatalError().isEmpty() && clock.elapsed() < 20000) {
+                EXPECT_LE(line->collect(4, 20).size(), 4 + replySurplusLimit) << c.name;
+                EXPECT_LE(line->discardInput(), 2 * 64 * 1024) << c.name;
+            }
+            error = line->fatalError();
+            EXPECT_FALSE(line->transmit(hexBytes("00"), 500, &error)) << c.name;
+            EXPECT_TRUE(line->collect(4, 100).isEmpty()) << c.name;
+        }
+        EXPECT_TRUE(error.contains(QLatin1String(c.says))) << c.name << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("127.0.0.1:%1").arg(server.port()))) << c.name << ": " << error.toStdString();
+        line->close();
+    }
+}
+
+// interrupt() cuts the set-up short whatever the server sends meanwhile.
+TEST(NetworkLine, InterruptEndsTheSetUp)
+{
+    ScriptedServer server([&](int fd) { ScriptedServer::readQuiet(fd, 3000, 3000); });
+    const std::unique_ptr<Line> line = makeLine(networkLine(LineOptions::Kind::Rfc2217, server.port()));
+    std::thread stopper([&] {
+        QThread::msleep(200);
+        line->interrupt();
+    });
+    QString error;
+    EXPECT_FALSE(line->open(&error));
+    stopper.join();
+    // Not "did not answer within 3 s": the wait ended at the interrupt.
+    EXPECT_TRUE(error.contains(QLatin1String("interrupted"))) << error.toStdString();
 }

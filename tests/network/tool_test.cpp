@@ -5,6 +5,7 @@
 #include "toolrun.h"
 
 #include "plcsimulator.h"
+#include "snpxdriver.h"
 #include "simserver.h"
 
 #include <QtCore/QElapsedTimer>
@@ -13,6 +14,9 @@
 #include <QtCore/QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -101,6 +105,13 @@ ToolRun pollUntilBroken(const QStringList &arguments, const std::function<void()
     return run;
 }
 
+// After the first request, bytes without pause, for client after client.
+void floodAfterRequest(int fd)
+{
+    ScriptedServer::readCount(fd, 1);
+    ScriptedServer::flood(fd, QByteArray("\x55", 1));
+}
+
 } // namespace
 
 // The simulator on its TCP port, polled over TCP: one client after another
@@ -186,7 +197,7 @@ TEST_P(ServerGoneMidRun, EndsThePollWithStatusOne)
     Ser2net ser2net(GetParam().mode, plc.slave);
     ASSERT_TRUE(ser2net.running()) << ser2net.failure().toStdString();
     const ToolRun run = pollUntilBroken({QStringLiteral("poll"), QLatin1String(GetParam().option), ser2net.address(),
-                                         QStringLiteral("--read"), QStringLiteral("%R1:4")},
+                                         QStringLiteral("--unpaced"), QStringLiteral("--read"), QStringLiteral("%R1:4")},
                                         [&] { ser2net.kill(); });
     expectLineFailure(run, "closed the connection", GetParam().name);
 }
@@ -203,3 +214,67 @@ TEST(NetworkTool, SimulatorGoneMidRunEndsThePoll)
     const ToolRun run = pollUntilBroken({QStringLiteral("poll"), QStringLiteral("--tcp"), sim.address()}, [&] { sim.kill(); });
     expectLineFailure(run, "closed the connection", "sim --tcp");
 }
+
+// A peer that sends without pause fails the line: one line saying so and
+// status 1, not a process that grows until it is killed.
+TEST(NetworkTool, FloodingPeerEndsThePollAsABabblingLine)
+{
+    ScriptedServer peer(floodAfterRequest);
+    const ToolRun run = runTool({QStringLiteral("poll"), QStringLiteral("--tcp"),
+                                 QStringLiteral("127.0.0.1:%1").arg(peer.port()), QStringLiteral("--read"), QStringLiteral("%R1:4")});
+    expectLineFailure(run, "sends without pause", "flooding peer");
+}
+
+// With --reconnect the flooding peer is reopened again and again; SIGINT
+// still ends the run at once, with the figures and status 1.
+TEST(NetworkTool, StopIsHonouredWhileAFloodingPeerIsReopened)
+{
+    ScriptedServer peer(floodAfterRequest, 1000);
+    BackgroundTool poll({QStringLiteral("poll"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(peer.port()),
+                      QStringLiteral("--read"), QStringLiteral("%R1:4"), QStringLiteral("--reconnect")});
+    ASSERT_TRUE(poll.waitFor([](const QByteArray &, const QByteArray &err) {
+        return err.count("sends without pause") >= 2;   // down, reopened, down again
+    }));
+    qint64 stopMs = 0;
+    const ToolRun run = poll.stop(SIGINT, &stopMs);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1) << run.err.constData();
+    // Promised within 100 ms; generous for a loaded machine, far below any wait of the line's own.
+    EXPECT_LT(stopMs, 2000);
+    EXPECT_TRUE(run.out.contains("outages          ")) << run.out.constData();
+}
+
+class ServerRestartMidRun : public ::testing::TestWithParam<BreakCase> {};
+
+// --reconnect through ser2net stopped and started again: the poll goes on,
+// the values shown meanwhile are marked stale, the figures count the outage,
+// and the run ends with the link up (status 0).
+TEST_P(ServerRestartMidRun, PollReconnectsAndMarksTheValuesStale)
+{
+    PtyPlc plc;
+    plc.plc.memory().setWord(MemR, 0, 4321);
+    Ser2net ser2net(GetParam().mode, plc.slave);
+    ASSERT_TRUE(ser2net.running()) << ser2net.failure().toStdString();
+    BackgroundTool poll({QStringLiteral("poll"), QLatin1String(GetParam().option), ser2net.address(), QStringLiteral("--unpaced"), QStringLiteral("--read"),
+                      QStringLiteral("%R1:4"), QStringLiteral("--reconnect"), QStringLiteral("--json")});
+    ASSERT_TRUE(poll.waitFor([](const QByteArray &out, const QByteArray &) { return out.contains("\"stale\":false"); }));
+    ser2net.kill();
+    ASSERT_TRUE(poll.waitFor([](const QByteArray &out, const QByteArray &) { return out.contains("\"stale\":true"); }));
+    ASSERT_TRUE(ser2net.restart()) << ser2net.failure().toStdString();
+    ASSERT_TRUE(poll.waitFor([](const QByteArray &out, const QByteArray &) {
+        return out.indexOf("\"stale\":false", out.indexOf("\"stale\":true")) >= 0;
+    }));
+    qint64 stopMs = 0;
+    const ToolRun run = poll.stop(SIGINT, &stopMs);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(lastValues(run.out, 0).at(0).toInt(), 4321);
+    EXPECT_TRUE(run.err.contains("line down: the server at")) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("line up again after")) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("outages          ")) << run.err.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ser2net, ServerRestartMidRun,
+                         ::testing::Values(BreakCase{"Raw", Ser2net::Mode::Raw, "--tcp"},
+                                           BreakCase{"Rfc2217", Ser2net::Mode::Rfc2217, "--rfc2217"}),
+                         [](const ::testing::TestParamInfo<BreakCase> &info) { return std::string(info.param.name); });

@@ -40,11 +40,14 @@ TEST(Faults, EachKindAtRateOneDoesWhatItSays)
         {"drop", &FaultRates::drop}, {"corrupt", &FaultRates::corrupt}, {"truncate", &FaultRates::truncate},
         {"append", &FaultRates::append}, {"delay", &FaultRates::delay},
     };
+    // Enough rounds that a fault which only sometimes does nothing (a byte XORed with 0,
+    // one chance in 256) shows.
+    const int rounds = 5000;
     for (const Case &c : cases) {
         PlcSimulator sim(withFaults(only(c.kind)));
         sim.memory().setWord(MemR, 0, 0x1234);
         sim.memory().setWord(MemR, 1, 0x5678);
-        for (int round = 0; round < 20; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             const QVector<SimReply> replies = sim.feed(readR0x2);
             if (c.kind == &FaultRates::drop) {
                 EXPECT_TRUE(replies.isEmpty()) << c.name;
@@ -71,8 +74,8 @@ TEST(Faults, EachKindAtRateOneDoesWhatItSays)
                 EXPECT_EQ(r.bytes, clean);
             }
         }
-        EXPECT_EQ(sim.stats().faults, 20u) << c.name;
-        EXPECT_EQ(sim.stats().requests, 20u) << c.name;
+        EXPECT_EQ(sim.stats().faults, quint64(rounds)) << c.name;
+        EXPECT_EQ(sim.stats().requests, quint64(rounds)) << c.name;
     }
 }
 
@@ -90,7 +93,7 @@ TEST(Faults, RejectAttachSpoilsTheLastByteOfAttachRepliesOnly)
 TEST(Faults, CorruptedAttachReplyFailsTheAttachCheck)
 {
     PlcSimulator sim(withFaults(only(&FaultRates::corrupt)));
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         const QByteArray reply = askOne(sim, attachRequest);
         ASSERT_EQ(reply.size(), 24);
         EXPECT_TRUE(quint8(reply[0]) != 0x1B || quint8(reply[23]) != 0x69) << round;

@@ -1,6 +1,7 @@
 // The line settings as every command reads them, and the time a character
 // takes in each format.
-#include "linesettings.h"
+#include "commandinput.h"
+#include "linesettingoptions.h"
 #include "simcommand.h"
 
 #include <gtest/gtest.h>

@@ -76,6 +76,22 @@ TEST_F(SumFraming, WriteLongerThan255BytesWrapsItsLengthByte)
     EXPECT_EQ(sim.memory().word(MemR, 1122), 0x100 + 122);
 }
 
+TEST_F(SumFraming, WriteLengthWrapsAsOftenAsItsSizeNeeds)
+{
+    // Around each wrap of the length byte: once, twice and many times over.
+    for (const int count : {116, 117, 244, 245, 256, 372, 373, 1000, 4000}) {
+        QVector<quint16> words;
+        for (int k = 0; k < count; ++k)
+            words.append(quint16(0x8000 + count + k));
+        const QByteArray frame = sumFrame(1, MemR, 2000, count, wordsLowFirst(words));
+        ASSERT_EQ(frame.size(), 22 + 2 * count) << count;
+        ASSERT_TRUE(isReplyForm(askOne(sim, frame), 15)) << count;
+        EXPECT_EQ(sim.memory().word(MemR, 2000), 0x8000 + count) << count;
+        EXPECT_EQ(sim.memory().word(MemR, 2000 + count - 1), 0x8000 + 2 * count - 1) << count;
+        EXPECT_EQ(sim.stats().badRequests, 0u) << count;
+    }
+}
+
 TEST_F(SumFraming, FarAddressesReadZerosAndWriteNothing)
 {
     const QByteArray reply = askOne(sim, sumFrame(0, MemR, 0xFFFFFFF0u, 2));

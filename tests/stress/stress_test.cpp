@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -67,10 +68,26 @@ PlcVar randomRequest(std::mt19937 &random, int direction)
     return v;
 }
 
+// A screen's variables, planned anew at random.
+struct ScreenVariables {
+    std::vector<ReadItem> records = std::vector<ReadItem>(6);
+    void rebuild(std::mt19937 &random)
+    {
+        QList<ReadItem *> items;
+        for (ReadItem &r : records) {
+            r.memType = quint8(random() % 12);
+            r.addressText = QString::number(1 + random() % 300);
+            r.count = 1 + int(random() % 40);
+            items << &r;
+        }
+        ReCreatReadVarList(&items);
+    }
+};
+
 void screenThread(unsigned seed, std::atomic<bool> &stop, Caps &caps, std::atomic<quint64> &calls)
 {
     std::mt19937 random(seed);
-    std::vector<ReadItem> records(6);
+    ScreenVariables variables;
     while (!stop.load(std::memory_order_relaxed)) {
         switch (random() % 6) {
         case 0: {
@@ -83,17 +100,9 @@ void screenThread(unsigned seed, std::atomic<bool> &stop, Caps &caps, std::atomi
             caps.note(caps.worstOnce, AddListOnceReadVar(&v, 0));
             break;
         }
-        case 2: {
-            QList<ReadItem *> items;
-            for (ReadItem &r : records) {
-                r.memType = quint8(random() % 12);
-                r.addressText = QString::number(1 + random() % 300);
-                r.count = 1 + int(random() % 40);
-                items << &r;
-            }
-            ReCreatReadVarList(&items);
+        case 2:
+            variables.rebuild(random);
             break;
-        }
         case 3: {
             PlcVar v = randomRequest(random, 0);
             AddListReadVar(&v);
@@ -178,6 +187,135 @@ TEST(Stress, ScreenThreadsAndTheCycleShareTheDriverSafely)
     EXPECT_LE(caps.worstOnce.load(), kQueueCap);
     EXPECT_LE(AddListWriteVar(nullptr, 0), kQueueCap);
     RegistCallBackFuncIntf(nullptr, 0);
+}
+
+std::atomic<int> notifications{0};
+
+void SNPX_CALL countNotification(int, int, int, int)
+{
+    notifications.fetch_add(1, std::memory_order_relaxed);
+}
+
+void SNPX_CALL countNotificationToo(int, int, int, int)
+{
+    notifications.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The cycle on a line without faults, with the count of SetComInfo calls
+// made before each frame. The calls are counted under `asking`, and frames
+// are built under it too, so the count read with a frame is exact.
+struct CountedCycle {
+    PlcSimulator simulator;
+    std::mutex asking;
+    quint64 asked = 0;                    // SetComInfo calls made
+    std::atomic<quint64> attachedAfter{0};  // calls made before the last attach accepted was built
+    std::atomic<quint64> framesBuilt{0};
+    std::atomic<quint64> listExchanges{0};
+
+    quint64 handOver(ComInfo &record)
+    {
+        std::lock_guard<std::mutex> lock(asking);
+        SetComInfo(&record);
+        return ++asked;
+    }
+    void exchange()
+    {
+        SendFrame *frame;
+        quint64 askedBefore;
+        {
+            std::lock_guard<std::mutex> lock(asking);
+            frame = ComCommunication();
+            askedBefore = asked;
+        }
+        if (!frame) {
+            std::this_thread::yield();
+            return;
+        }
+        framesBuilt.fetch_add(1);
+        const QByteArray request = frame->bytes.left(frame->sendLength);
+        const bool attach = request.size() == 24 && request[1] == 'X' && request[10] == 0;
+        // Here the frame is on the wire, and a SetComInfo may come.
+        const QVector<SimReply> replies = simulator.feed(request);
+        QByteArray reply = replies.isEmpty() ? QByteArray() : replies.last().bytes;
+        if (DataCom(&reply, reply.size())->result == ResultGood && attach)
+            attachedAfter.store(askedBefore);
+        else if (!attach)
+            listExchanges.fetch_add(1);
+    }
+};
+
+// Spins until `done` or 20 s have passed; false on the timeout.
+template <typename Done>
+bool waitFor(Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The host hands over its record and its callback from another thread while
+// the cycle runs and a screen thread keeps one-shot reads and plans coming.
+// Every SetComInfo asks for an attach, and one built after it must follow,
+// also when the call comes while an earlier attach is on the wire: on a line
+// without faults nothing else attaches, so a request that reply handling
+// overwrote would never be answered.
+TEST(Stress, RecordAndCallbackHandedOverWhileTheCycleRuns)
+{
+    CountedCycle cycle;
+    ComInfo records[2];
+    openLink(records[0], 16);
+    records[1] = records[0];
+
+    std::atomic<bool> stop{false};
+    std::thread communication([&] {
+        while (!stop.load(std::memory_order_relaxed))
+            cycle.exchange();
+    });
+    std::thread screen([&] {
+        std::mt19937 random(5);
+        ScreenVariables variables;
+        while (!stop.load(std::memory_order_relaxed)) {
+            PlcVar v = randomRequest(random, 0);
+            AddListOnceReadVar(&v, 0);
+            if (random() % 8 == 0)
+                variables.rebuild(random);
+            // The list lock is not fair: a thread that takes it again at once can starve the cycle.
+            std::this_thread::yield();
+        }
+    });
+
+    const NotifyCallback callbacks[] = {countNotification, countNotificationToo, nullptr};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
+    quint64 rounds = 0;
+    bool lost = false;
+    while (!lost && std::chrono::steady_clock::now() < end) {
+        const quint64 built = cycle.framesBuilt.load();
+        quint64 ask = cycle.handOver(records[rounds % 2]);
+        RegistCallBackFuncIntf(callbacks[rounds % 3], 0);
+        if (rounds % 2 == 1) {
+            // Once the attach it asked for is built, the next call finds it on the wire.
+            waitFor([&] { return cycle.framesBuilt.load() > built; });
+            ask = cycle.handOver(records[rounds % 2]);
+        }
+        lost = !waitFor([&] { return cycle.attachedAfter.load() >= ask; });
+        if (lost)
+            ADD_FAILURE() << "the attach asked for by SetComInfo " << ask << " never came";
+        // A few list requests between two hand-overs, so that callbacks run too.
+        const quint64 listed = cycle.listExchanges.load();
+        waitFor([&] { return cycle.listExchanges.load() >= listed + 3; });
+        ++rounds;
+    }
+    stop = true;
+    communication.join();
+    screen.join();
+    RegistCallBackFuncIntf(nullptr, 0);
+    std::printf("handover: %llu rounds, %d notifications\n",
+                static_cast<unsigned long long>(rounds), notifications.load());
+    EXPECT_GT(rounds, 0u);
 }
 
 } // namespace

@@ -72,3 +72,20 @@ TEST(CyclicPlan, ReplacingStartsAtTheNewFirstEntry)
     plan.rotate();
     EXPECT_EQ(plan.head().address, 1);
 }
+
+TEST(CyclicPlan, OnlyAReplacementChangesTheGeneration)
+{
+    CyclicPlan plan;
+    const quint32 start = plan.generation();
+    plan.append(entry(1));
+    plan.append(entry(2));
+    plan.rotate();
+    EXPECT_EQ(plan.generation(), start);
+    QList<PlcVar> same{entry(2), entry(1)};
+    plan.replace(same); // even by equal entries
+    EXPECT_NE(plan.generation(), start);
+    const quint32 replaced = plan.generation();
+    QList<PlcVar> none;
+    plan.replace(none);
+    EXPECT_NE(plan.generation(), replaced);
+}

@@ -63,6 +63,23 @@ TEST(ValidateReply, OnlyTheFirstLengthBytesCount)
     EXPECT_EQ(validateReply(frameFor(1), r, 17), ReplyBad);
 }
 
+TEST(ValidateReply, RepliesPastSixtyFourKibibytesAreCheckedOverEveryByte)
+{
+    // All of %R in one block: 15 + 2 * 32768 = 65551 bytes. A 16-bit count
+    // would check only the first 14 bytes (65550 mod 65536).
+    const SendFrame f = buildReadFrame(makeRequest(MemR, 0, 32768)).value(0);
+    ASSERT_EQ(f.replyLength, 65551);
+    QByteArray data(2 * 32768, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7);
+    const QByteArray good = replyOf(65551, data);
+    EXPECT_EQ(validateReply(f, good, good.size()), ReplyReadGood);
+    QByteArray checksOnlyItsHead = good;
+    checksOnlyItsHead[65550] = char(computeBcc(good.constData(), 14));
+    ASSERT_NE(checksOnlyItsHead, good);
+    EXPECT_EQ(validateReply(f, checksOnlyItsHead, checksOnlyItsHead.size()), ReplyBad);
+}
+
 TEST(AttachReply, ExactlyTwentyFourBytesEscToSixtyNine)
 {
     QByteArray good(24, '\x5A'); // middle bytes are not examined

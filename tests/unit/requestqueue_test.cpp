@@ -88,8 +88,22 @@ TEST(WriteQueue, CapDropsUnmatchedRequestsOnly)
     // An update of a queued write still lands.
     EXPECT_EQ(queueWrite(q, write(MemR, 7, 1, "07 00"), false), 1024);
     EXPECT_EQ(q[7].data, hexBytes("07 00"));
-    // Forced appends are not capped.
-    EXPECT_EQ(queueWrite(q, write(MemR, 5000, 1, "01 00"), true), 1025);
+    // Forced appends stop there too.
+    EXPECT_EQ(queueWrite(q, write(MemR, 5000, 1, "01 00"), true), 1024);
+    EXPECT_EQ(q.last().address, kQueueCapacity - 1);
+}
+
+TEST(OnceReadQueue, DirectAppendsUnchangedUpToTheCap)
+{
+    QList<PlcVar> q;
+    PlcVar r = onceRead(MemR, "0", -7); // appended as it is, whatever it holds
+    for (int i = 0; i < kQueueCapacity; ++i)
+        ASSERT_EQ(queueDirectOnceRead(q, r), i + 1);
+    EXPECT_EQ(q.last().count, -7);
+    EXPECT_EQ(q.last().param1, 5);
+    r.address = 77;
+    EXPECT_EQ(queueDirectOnceRead(q, r), kQueueCapacity);
+    EXPECT_EQ(q.last().address, 0);
 }
 
 TEST(OnceReadQueue, BitRangeBecomesByteBlocks)

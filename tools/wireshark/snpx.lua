@@ -47,6 +47,7 @@ local f = {
   word = ProtoField.uint16("snpx.word", "Word", base.HEX),
   bcc = ProtoField.uint8("snpx.bcc", "Block check", base.HEX),
   bccgood = ProtoField.bool("snpx.bcc_good", "Block check good"),
+  startgood = ProtoField.bool("snpx.start_good", "Start byte good"),
   sumlength = ProtoField.uint8("snpx.sum.length", "Frame length", base.DEC),
   hostid = ProtoField.uint8("snpx.sum.host_id", "Host id", base.DEC),
   direction = ProtoField.uint8("snpx.sum.direction", "Direction", base.DEC, { [0] = "read", [1] = "write" }),
@@ -64,6 +65,8 @@ local f = {
 }
 proto.fields = f
 
+-- One rule with the analyser's count of bad checks (and the driver's result 11): a frame
+-- whose start byte or check is wrong, one expert item per frame.
 local ef_bad_check = ProtoExpert.new("snpx.bad_check", "Bad block check", expert.group.CHECKSUM, expert.severity.ERROR)
 local ef_bad_length = ProtoExpert.new("snpx.bad_length", "Wrong length", expert.group.MALFORMED, expert.severity.ERROR)
 proto.experts = { ef_bad_check, ef_bad_length }
@@ -85,9 +88,21 @@ local function byte_sum(tvb, first, n)
 end
 
 -- What each request asked, by frame number, so that replies show what they answer whatever
--- order the frames are dissected in.
+-- order the frames are dissected in. A pass over a capture sees its frames in order; a
+-- frame at or below the last one seen is a revisit (a click, a redissection) and changes
+-- nothing. Every capture and every pass starts afresh (init), so one capture's requests
+-- never answer another's replies.
 local request_of = {}
-local last_request = nil
+local last_request = nil      -- the request that waits for its reply
+local last_announcing = nil   -- the last X-request: a text message carries its data
+local last_number = 0
+
+function proto.init()
+  request_of = {}
+  last_request = nil
+  last_announcing = nil
+  last_number = 0
+end
 
 local function add_check(tree, tvb, at, good_field, good, expert_field)
   tree:add(good_field, good)
@@ -220,22 +235,42 @@ local function dissect_sum(tvb, base_at, tree)
   return string.format("sum %s %s%d:%d", write and "write" or "read", name, address, count), info
 end
 
+-- A reply is judged as the driver judges it: its length first (a reply of the wrong length
+-- has no check where the request puts it), then its start byte and its check.
 local function dissect_reply(tvb, base_at, tree, request)
   local n = tvb:len() - base_at
   tree:add(f.start, tvb(base_at, 1))
+  local length_good = true
   if request ~= nil and request.reply_length ~= nil then
     tree:add(f.expected, request.reply_length)
-    local good = n == request.reply_length
-    tree:add(f.lengthgood, good)
-    if not good then tree:add_proto_expert_info(ef_bad_length) end
+    length_good = n == request.reply_length
+    tree:add(f.lengthgood, length_good)
+    if not length_good then tree:add_proto_expert_info(ef_bad_length) end
   end
-  if request ~= nil and request.attach then
-    local good = n == 24 and tvb(base_at + n - 1, 1):uint() == ATTACH_OK
-    return good and "reply attach" or "reply attach, not accepted"
+  local start_good = tvb(base_at, 1):uint() == ESC
+  tree:add(f.startgood, start_good)
+  local check_good = true
+  local attach = request ~= nil and request.attach
+  -- With no request, an attach acceptance shows by its last byte, as the decoder tells it.
+  if request == nil and n == X_LENGTH and tvb(base_at + n - 1, 1):uint() == ATTACH_OK
+      and tvb(base_at + n - 1, 1):uint() ~= block_check(tvb, base_at, n - 1) then
+    attach = true
   end
-  if n >= 2 then
+  if length_good and not attach and n >= 2 then
     tree:add(f.bcc, tvb(base_at + n - 1, 1))
-    add_check(tree, tvb, base_at + n - 1, f.bccgood, tvb(base_at + n - 1, 1):uint() == block_check(tvb, base_at, n - 1), ef_bad_check)
+    check_good = tvb(base_at + n - 1, 1):uint() == block_check(tvb, base_at, n - 1)
+    tree:add(f.bccgood, check_good)
+  elseif length_good and not attach then
+    check_good = false
+  end
+  if not start_good or not check_good then
+    local what = (not start_good and not check_good) and "Bad start byte, bad block check"
+      or (not start_good and "Bad start byte" or "Bad block check")
+    tree:add_proto_expert_info(ef_bad_check, what)
+  end
+  if attach then
+    local good = n == X_LENGTH and tvb(base_at + n - 1, 1):uint() == ATTACH_OK
+    return good and "reply attach" or "reply attach, not accepted"
   end
   if request ~= nil and request.area ~= nil then
     add_area(tree, request.area, request.address, request.count)
@@ -263,6 +298,8 @@ function proto.dissector(tvb, pinfo, root)
   local at = 1
   local n = tvb:len() - at
   local text
+  local in_order = pinfo.number > last_number
+  if in_order then last_number = pinfo.number end
   if n == 0 then
     text = "empty"
   else
@@ -271,18 +308,27 @@ function proto.dissector(tvb, pinfo, root)
     if sender ~= 1 and first == ESC and second == 0x58 then
       local info
       text, info = dissect_x_request(tvb, at, tree)
-      if not pinfo.visited then last_request = info end
+      if in_order then
+        last_request = info
+        last_announcing = info
+      end
     elseif sender ~= 1 and first == ESC and second == 0x54 then
       local info
-      if not pinfo.visited then request_of[pinfo.number] = last_request end
+      if in_order then request_of[pinfo.number] = last_announcing end
       text, info = dissect_text(tvb, at, tree, request_of[pinfo.number])
-      if not pinfo.visited then last_request = info end
+      if in_order then last_request = info end
     elseif sender == 0 and first ~= ESC then
       local info
       text, info = dissect_sum(tvb, at, tree)
-      if not pinfo.visited then last_request = info end
-    elseif first == ESC then
-      if not pinfo.visited then request_of[pinfo.number] = last_request end
+      if in_order then last_request = info end
+    elseif first == ESC or (sender == 1 and last_request ~= nil and in_order)
+        or (sender == 1 and not in_order and request_of[pinfo.number] ~= nil) then
+      -- From the PLC while a request waits: its reply, whatever its first byte. A reply
+      -- answers one request: what follows it answers none.
+      if in_order then
+        request_of[pinfo.number] = last_request
+        last_request = nil
+      end
       text = dissect_reply(tvb, at, tree, request_of[pinfo.number])
     else
       tree:add(f.data, tvb(at, n))

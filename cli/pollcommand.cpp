@@ -1,0 +1,272 @@
+#include "pollcommand.h"
+
+#include "commandline.h"
+#include "driverlibrary.h"
+#include "embeddedsim.h"
+#include "exchangetrace.h"
+#include "hostsession.h"
+#include "linediscipline.h"
+#include "linkstatus.h"
+#include "networkoptions.h"
+#include "pollcycle.h"
+#include "pollrequest.h"
+#include "replytimeout.h"
+#include "valuetable.h"
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QElapsedTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const QString command = QStringLiteral("poll");
+
+// How often the screen side looks at the session, the signals and the clock.
+constexpr int screenTickMs = 50;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onSignal(int signal)
+{
+    if (interrupted) {
+        // The second one: go at once, the way the signal would have ended us.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    interrupted = 1;
+}
+
+void installSignalHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// Starts the built-in simulated PLC when asked for and points the line at it.
+bool startSimulator(PollRequest *request, std::unique_ptr<EmbeddedSimulator> *sim, QString *error)
+{
+    if (!request->simulate)
+        return true;
+    // Replies at the line's pace make the cycle figures meaningful. A delayed
+    // reply comes after the host has given up waiting, within the late-reply
+    // window that follows: the late PLC the host's discipline is built for.
+    const int timeoutMs = shortestReplyTimeoutMs(request->session);
+    const int delayMs = timeoutMs + lateReplyWindowMs(request->session, timeoutMs) / 2;
+    *sim = std::make_unique<EmbeddedSimulator>(request->sim, request->session.line.settings, delayMs);
+    (*sim)->setPaced(request->simPaced);
+    if ((*sim)->start(&request->session.line.device, error))
+        return true;
+    *error = QStringLiteral("cannot start the simulator: %1").arg(*error);
+    return false;
+}
+
+// Hands the plan and the writes to the driver; false, with *error, when it does not queue all of a write.
+bool prepareSession(HostSession *session, const PollRequest &request, QString *error)
+{
+    session->configure();
+    session->setReadList(request.reads);
+    int queued = 0;
+    for (int i = 0; i < request.writes.size(); ++i) {
+        const AreaAssignment &write = request.writes.at(i);
+        const int pieces = writePieces(write.memType, write.values.size(), request.session.blockSize);
+        const int size = session->queueWrite(write, request.writeTexts.at(i));
+        if (size != queued + pieces) {
+            *error = QStringLiteral("--write '%1': the driver queued %2 of its %3 requests")
+                         .arg(request.writeTexts.at(i)).arg(std::max(size - queued, 0)).arg(pieces);
+            return false;
+        }
+        queued = size;
+    }
+    return true;
+}
+
+// The screen side of a run: the status line, then a table (or JSON line, or log row) per cycle.
+class PollScreen {
+public:
+    PollScreen(const PollRequest &r, const HostSession &s, const ExchangeTrace &t)
+        : request(r), session(s), trace(t),
+          // A trace on the same terminal would be wiped: print each cycle below it instead.
+          table(isatty(STDOUT_FILENO) == 1
+                && !(r.session.trace && r.session.traceFile.isEmpty() && isatty(STDERR_FILENO) == 1)),
+          status(isatty(STDERR_FILENO) == 1 && !(r.session.trace && r.session.traceFile.isEmpty()))
+    {
+    }
+
+    bool openLog(QString *error)
+    {
+        return request.logPath.isEmpty() || log.open(request.logPath, request.logFormat, request.logAppend, error);
+    }
+
+    // Why the log or the trace could not be written (a full disk); empty while they could.
+    QString writeError() const
+    {
+        const QString traceError = trace.writeError();
+        return traceError.isEmpty() ? log.writeError() : traceError;
+    }
+
+    // Until the session stops, a signal comes or --seconds pass; returns why the run ends.
+    StopCause run()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            // A run whose record cannot be kept ends: it would go on losing it.
+            if (interrupted || !writeError().isEmpty())
+                return StopCause::Signal;
+            if (request.seconds > 0 && clock.elapsed() >= request.seconds * 1000)
+                return StopCause::TimeLimit;
+            const bool wasRunning = session.isRunning();
+            update(session.waitForCycle(shown, screenTickMs));
+            if (!wasRunning)
+                return StopCause::Signal;   // stopped by itself: the cause is not used
+        }
+    }
+
+    // After the stop: the last cycle if the screen had not caught up, or the last status.
+    void finish()
+    {
+        const quint64 cycles = session.stats().readCycles;
+        if (cycles > shown)
+            showCycle(cycles);
+        else if (shown == 0)
+            status.finish(linkStatus(session.state(), session.stats()));
+    }
+
+private:
+    void update(quint64 cycles)
+    {
+        const SessionStats s = session.stats();
+        noteOutage(s);
+        if (cycles > shown && !request.reads.isEmpty()) {
+            status.clear();
+            showCycle(cycles);
+        } else if (shown == 0) {
+            status.show(linkStatus(session.state(), session.stats()));
+        }
+    }
+
+    // --reconnect: a line of its own when the line goes down and when it is
+    // back; while it is down, the last values once more, marked stale.
+    void noteOutage(const SessionStats &s)
+    {
+        if (s.outages > outagesShown) {
+            outagesShown = s.outages;
+            status.finish(QStringLiteral("line down: %1; reconnecting").arg(s.downReason));
+            if (shown > 0)
+                showCycle(shown, true);
+        }
+        if (!s.lineDown && s.outageMsTotal > outageMsSeen) {
+            status.finish(QStringLiteral("line up again after %1 s").arg((s.outageMsTotal - outageMsSeen) / 1000.0, 0, 'f', 2));
+            outageMsSeen = s.outageMsTotal;
+        }
+    }
+
+    void showCycle(quint64 cycle, bool stale = false)
+    {
+        shown = cycle;
+        QVector<QVector<quint16>> values;
+        for (const AreaRange &r : request.reads)
+            values.append(session.readValues(r));
+        const SessionStats s = session.stats();
+        const QString time = request.json || log.isOpen() ? wallClock() : QString();
+        const std::optional<bool> staleMark = request.session.reconnect ? std::optional<bool>(stale) : std::nullopt;
+        log.write(cycle, s.lastCycleMs, time, request.reads, values, request.display, staleMark);
+        if (request.json) {
+            const QByteArray line = formatValueJson(cycle, s.lastCycleMs, request.reads, values, time, staleMark);
+            std::fprintf(stdout, "%s\n", line.constData());
+            std::fflush(stdout);
+            return;
+        }
+        QStringList lines;
+        if (stale)
+            lines << QStringLiteral("cycle %1   STALE: the line is down, reconnecting").arg(cycle);
+        else
+            lines << QStringLiteral("cycle %1   %2 ms (line %3 ms)   retries %4   give-ups %5")
+                         .arg(cycle).arg(s.lastCycleMs, 0, 'f', 1).arg(s.lastCycleLineMs, 0, 'f', 1)
+                         .arg(s.retries).arg(s.giveUps());
+        lines << formatValueTable(request.reads, values, request.display);
+        table.show(lines);
+    }
+
+    const PollRequest &request;
+    const HostSession &session;
+    const ExchangeTrace &trace;
+    TablePrinter table;
+    StatusLine status;
+    ValueLog log;
+    quint64 shown = 0;
+    quint64 outagesShown = 0;
+    double outageMsSeen = 0;   // the outages whose end was shown
+};
+
+void printLines(std::FILE *out, const QStringList &lines)
+{
+    for (const QString &line : lines)
+        std::fprintf(out, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(out);
+}
+
+// The writes' outcomes, the figures, then the exit status.
+int finish(const PollRequest &request, const HostSession &session, const QString &writeError)
+{
+    const WriteLedger writes = session.writes();
+    printLines(stderr, writes.report());
+    const SessionStats stats = session.stats();
+    printLines(request.json ? stderr : stdout, formatFigures(stats, request.session.line.settings));
+    QString why = writeError.isEmpty() ? session.fatalError() : writeError;
+    if (why.isEmpty() && stats.goodReplies == 0)
+        why = QStringLiteral("no good reply came from the PLC");
+    else if (why.isEmpty() && !writes.allDelivered())
+        why = QStringLiteral("not every write was delivered");
+    else if (why.isEmpty() && !session.linkUp())
+        why = QStringLiteral("the link was down at the end of the run");
+    if (why.isEmpty())
+        return 0;
+    std::fprintf(stderr, "snpx poll: %s\n", why.toLocal8Bit().constData());
+    return 1;
+}
+
+int pollLine(const QCommandLineParser &parser)
+{
+    QString error;
+    PollRequest request;
+    if (!readPollRequest(parser, &request, &error))
+        return reportBadInput(command, error);
+    DriverLibrary library;
+    if (!library.load(request.library, &error))
+        return reportBadInput(command, error);
+    ExchangeTrace trace(request.session.sumFraming);
+    if (request.session.trace && !trace.open(request.session.traceFile, &error))
+        return reportBadInput(command, error);
+    std::unique_ptr<EmbeddedSimulator> sim;
+    if (!startSimulator(&request, &sim, &error))
+        return reportBadInput(command, error);
+    HostSession session(library.api(), request.session);
+    if (!prepareSession(&session, request, &error))
+        return reportBadInput(command, error);
+    PollScreen screen(request, session, trace);
+    if (!screen.openLog(&error))
+        return reportBadInput(command, error);
+    if (request.session.trace)
+        session.setExchangeObserver([&trace](const ExchangeRecord &record) { trace.print(record); });
+    installSignalHandlers();
+    if (!session.start(&error))
+        return reportOpenFailure(command, request.session.line, error);
+    // The session stops by itself after --cycles; a signal or --seconds stops it sooner.
+    session.stop(screen.run());
+    if (sim)
+        sim->stop();
+    screen.finish();
+    return finish(request, session, screen.writeError());
+}
+
+} // namespace
+
+int runPollCommand(const QStringList &arguments) { return runCommand(arguments, command, addPollOptions, pollLine); }

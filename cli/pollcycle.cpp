@@ -1,0 +1,127 @@
+#include "pollcycle.h"
+
+#include "streamflush.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+
+QString wallClock() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+
+void TablePrinter::show(const QStringList &lines)
+{
+    QString text;
+    // Back to the first column first: an echoed ^C may have moved the cursor.
+    if (redraw && shown > 0)
+        text += QStringLiteral("\r\x1b[%1A\x1b[J").arg(shown);
+    text += lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+    shown = lines.size();
+}
+
+void StatusLine::show(const QString &text)
+{
+    if (redraw) {
+        std::fprintf(stderr, "\r\x1b[K%s", text.toLocal8Bit().constData());
+        visible = true;
+    } else {
+        static const QRegularExpression streak(QStringLiteral(" x\\d+"));
+        const QString key = QString(text).remove(streak);
+        if (key == lastKey)
+            return;
+        lastKey = key;
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
+    std::fflush(stderr);
+}
+
+void StatusLine::clear()
+{
+    if (!visible)
+        return;
+    std::fputs("\r\x1b[K", stderr);
+    std::fflush(stderr);
+    visible = false;
+}
+
+void StatusLine::finish(const QString &text)
+{
+    clear();
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+bool parseLogFormat(const QString &text, LogFormat *format)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("csv"))
+        *format = LogFormat::Csv;
+    else if (t == QLatin1String("json"))
+        *format = LogFormat::Json;
+    else
+        return false;
+    return true;
+}
+
+ValueLog::~ValueLog()
+{
+    if (file)
+        std::fclose(file);
+}
+
+bool ValueLog::open(const QString &name, LogFormat format, bool append, QString *error)
+{
+    file = std::fopen(QFile::encodeName(name).constData(), append ? "a" : "w");
+    if (!file) {
+        *error = QStringLiteral("--log '%1': cannot write it: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    path = name;
+    kind = format;
+    // A header in the middle of a file would read as a row.
+    headerDone = append && std::ftell(file) > 0;
+    return true;
+}
+
+bool ValueLog::flushed()
+{
+    const QString why = flushFailure(file);
+    if (!why.isEmpty())
+        failure = QStringLiteral("cannot write the log '%1': %2").arg(path, why);
+    return why.isEmpty();
+}
+
+bool ValueLog::write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,
+                     const QVector<QVector<quint16>> &values, const DisplayFormat &display, std::optional<bool> stale)
+{
+    if (!file || !failure.isEmpty())
+        return failure.isEmpty();
+    if (kind == LogFormat::Json) {
+        std::fprintf(file, "%s\n", formatValueJson(cycle, cycleMs, ranges, values, time, stale).constData());
+        return flushed();
+    }
+    if (!headerDone) {
+        QStringList header{QStringLiteral("time"), QStringLiteral("cycle")};
+        if (stale)
+            header << QStringLiteral("stale");
+        for (const AreaRange &r : ranges)
+            header << valueNames(r, display);
+        std::fprintf(file, "%s\n", header.join(QLatin1Char(',')).toLocal8Bit().constData());
+        headerDone = true;
+    }
+    QStringList row{time, QString::number(cycle)};
+    if (stale)
+        row << QString::number(*stale ? 1 : 0);
+    // One column per value: the table's "both" form would put two in one.
+    DisplayFormat plain = display;
+    if (plain.display == ValueDisplay::Both)
+        plain.display = ValueDisplay::Unsigned;
+    for (int r = 0; r < ranges.size(); ++r)
+        row << valueTexts(ranges.at(r), r < values.size() ? values.at(r) : QVector<quint16>(), plain);
+    std::fprintf(file, "%s\n", row.join(QLatin1Char(',')).toLocal8Bit().constData());
+    return flushed();
+}

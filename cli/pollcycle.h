@@ -1,0 +1,75 @@
+// What `snpx poll` shows while it runs: the status line until the first
+// complete read cycle, the value table at each cycle, and the --log file.
+#ifndef SNPXHOST_POLLCYCLE_H
+#define SNPXHOST_POLLCYCLE_H
+
+#include "valuetable.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <cstdio>
+
+// Wall-clock time in UTC with milliseconds: "2026-01-02T03:04:05.678Z".
+QString wallClock();
+
+// The value table on stdout: redrawn in place when `inPlace`, else printed below the last.
+class TablePrinter {
+public:
+    explicit TablePrinter(bool inPlace) : redraw(inPlace) {}
+    void show(const QStringList &lines);
+
+private:
+    bool redraw;
+    int shown = 0;
+};
+
+// The link's status on stderr: rewritten in place when `inPlace`; otherwise one line
+// each time it says something new (a longer streak of the same outcome is not new).
+class StatusLine {
+public:
+    explicit StatusLine(bool inPlace) : redraw(inPlace) {}
+    void show(const QString &text);
+    void clear();                        // before other output takes the terminal
+    void finish(const QString &text);    // the last status, as a line of its own
+
+private:
+    bool redraw;
+    bool visible = false;
+    QString lastKey;
+};
+
+enum class LogFormat { Csv, Json };
+bool parseLogFormat(const QString &text, LogFormat *format);   // "csv", "json"
+
+// Each completed cycle as a CSV row (time, cycle, then every value shown) or a JSON line.
+class ValueLog {
+public:
+    ValueLog() = default;
+    ~ValueLog();
+    ValueLog(const ValueLog &) = delete;
+    ValueLog &operator=(const ValueLog &) = delete;
+
+    // `append`: after what the file holds (the CSV header only into an empty file); else from
+    // the start.
+    bool open(const QString &path, LogFormat format, bool append, QString *error);
+    bool isOpen() const { return file != nullptr; }
+    // One cycle, put on disk; false once writing has failed (a full disk): writeError() says
+    // why, and nothing more is written. With `stale` (--reconnect) a "stale" column after
+    // "cycle" (0 or 1), or the JSON member.
+    bool write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,
+               const QVector<QVector<quint16>> &values, const DisplayFormat &display,
+               std::optional<bool> stale = std::nullopt);
+    QString writeError() const { return failure; }
+
+private:
+    bool flushed();
+
+    std::FILE *file = nullptr;
+    LogFormat kind = LogFormat::Csv;
+    bool headerDone = false;
+    QString path;
+    QString failure;
+};
+
+#endif

@@ -1,0 +1,45 @@
+// The serial-port backend of Line, on QSerialPort's blocking calls.
+#ifndef SNPXHOST_SERIALPORTLINE_H
+#define SNPXHOST_SERIALPORTLINE_H
+
+#include "line.h"
+
+#include "linesettings.h"
+
+#include <memory>
+
+class QSerialPort;
+
+class SerialPortLine : public Line {
+public:
+    SerialPortLine(const QString &device, const LineSettings &settings);
+    ~SerialPortLine() override;
+    SerialPortLine(const SerialPortLine &) = delete;
+    SerialPortLine &operator=(const SerialPortLine &) = delete;
+
+    bool open(QString *error) override;
+    void close() override;
+    int discardInput() override;
+    bool transmit(const QByteArray &bytes, int budgetMs, QString *error) override;
+    QByteArray collect(int replyLength, int timeoutMs, int *firstByteMs = nullptr) override;
+    QByteArray receive(int waitMs) override;
+    // Three character times, never under 2 ms.
+    int endOfReplyGapMs() const override;
+    QString fatalError() const override;
+
+private:
+    // The line settings onto the open port; false with *error when it refuses one.
+    bool configure(QString *error);
+    void readAvailable(QByteArray *into);
+    bool waitReadable(int ms);   // waitForReadyRead that honours interrupt()
+    // After a wait that said readable brought nothing: notes whether the other end hung up.
+    bool noteHangUp();
+
+    QString device;
+    LineSettings settings;
+    std::unique_ptr<QSerialPort> port;
+    bool hungUp = false;
+    QString babble;   // set when discarding found the port sending without pause
+};
+
+#endif

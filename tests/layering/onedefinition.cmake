@@ -1,0 +1,35 @@
+# Fails when a strong symbol is defined in more than one of the project's
+# libraries: where two are linked into one binary, the linker keeps one copy
+# without a word. Run with -DNM=... -DLIBRARIES="a.a;b.a;...".
+set(seen "")
+set(clashes "")
+foreach(library IN LISTS LIBRARIES)
+  execute_process(COMMAND ${NM} --defined-only --extern-only --format=posix ${library}
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${library}")
+  endif()
+  get_filename_component(name ${library} NAME)
+  string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+  set(mine "")
+  foreach(line IN LISTS lines)
+    # "symbol TYPE value size": code, data and read-only data, not weak or common; the
+    # 32-bit x86 compiler's own position thunks are merged copies in every object.
+    if(line MATCHES "^([^ ]+) [TDRB] " AND NOT line MATCHES "^__x86\\.get_pc_thunk\\.")
+      list(APPEND mine ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES mine)
+  foreach(symbol IN LISTS mine)
+    string(MAKE_C_IDENTIFIER "${symbol}" key)
+    if(DEFINED owner_${key})
+      list(APPEND clashes "${symbol}: ${owner_${key}} and ${name}")
+    else()
+      set(owner_${key} ${name})
+    endif()
+  endforeach()
+endforeach()
+if(clashes)
+  list(JOIN clashes "\n  " text)
+  message(FATAL_ERROR "defined in more than one library:\n  ${text}")
+endif()
