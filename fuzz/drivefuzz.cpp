@@ -41,20 +41,6 @@ PlcVar request(FuzzInput &in)
     return v;
 }
 
-// The check byte over the first n bytes, for replies of any length: the
-// check of a prefix carries into the rest rotated by the rest's length.
-quint8 replyCheck(const QByteArray &bytes, int n)
-{
-    quint8 check = 0;
-    for (int at = 0; at < n;) {
-        const int chunk = std::min(n - at, 0xFFFF);
-        const int turn = chunk % 8;
-        check = quint8(((check << turn) | (check >> ((8 - turn) % 8))) ^ computeBcc(bytes.constData() + at, quint16(chunk)));
-        at += chunk;
-    }
-    return check;
-}
-
 // A reply that usually gets past the length and block checks, so that the
 // deeper paths run too; up to the longest a read can ask for (all of %R in
 // one block is 65 551 bytes). Its first bytes come from the input, the rest are 0.
@@ -65,45 +51,51 @@ QByteArray plausibleReply(const SendFrame &frame, FuzzInput &in)
     r.append(size - r.size(), '\0');
     r[0] = 0x1B;
     if (in.byte() % 4 != 0)
-        r[size - 1] = char(replyCheck(r, size - 1));
+        r[size - 1] = char(computeBcc(r.constData(), size - 1));
     if (frame.bytes.size() == 24 && frame.bytes[10] == 0 && in.byte() % 2)
         r = QByteArray(24, '\0'), r[0] = 0x1B, r[23] = 0x69;
     return r;
 }
-
-// Off until the driver refuses the list exports from inside its callback,
-// which holds the list lock: today such a call waits on that lock for good.
-constexpr bool kCallbackCallsExports = false;
 
 // What the callback reaches: the input's driver and the rest of its bytes.
 Vantrel *callbackDriver = nullptr;
 FuzzInput *callbackInput = nullptr;
 
 // A careless host: the notification calls the driver again, any export the
-// host may call from its own threads. Each must refuse or work, never hang.
+// host may call from its own threads. The callback runs with the list lock
+// held: each call must refuse or work, never wait on that lock.
 void SNPX_CALL callBack(int, int, int, int)
 {
     static int depth = 0;
-    if (!kCallbackCallsExports || !callbackDriver || !callbackInput || depth > 0)
+    if (!callbackDriver || !callbackInput || depth > 0)
         return;
     ++depth;
     FuzzInput &in = *callbackInput;
     Vantrel &driver = *callbackDriver;
+    // A list export that queued anything would grow the list: called twice,
+    // it must answer the same size both times (forced, direct and cyclic
+    // requests append unchecked, so there this finds any append).
+    auto refusedTwice = [](int first, int second) {
+        if (first != second)
+            __builtin_trap(); // an export from inside the callback changed a list
+    };
     switch (in.byte() % 7) {
     case 0: {
         PlcVar v = request(in);
-        driver.addListWriteVar(&v, in.byte() % 2);
+        const int force = in.byte() % 2;
+        refusedTwice(driver.addListWriteVar(&v, force), driver.addListWriteVar(&v, force));
         break;
     }
     case 1: {
         PlcVar v = request(in);
         v.count = std::min(v.count, 64);
-        driver.addListOnceReadVar(&v, in.byte() % 2);
+        const int direct = in.byte() % 2;
+        refusedTwice(driver.addListOnceReadVar(&v, direct), driver.addListOnceReadVar(&v, direct));
         break;
     }
     case 2: {
         PlcVar v = request(in);
-        driver.addListReadVar(&v);
+        refusedTwice(driver.addListReadVar(&v), driver.addListReadVar(&v));
         break;
     }
     case 3: {
@@ -112,7 +104,8 @@ void SNPX_CALL callBack(int, int, int, int)
         item.addressText = QStringLiteral("1");
         item.count = in.byte();
         QList<ReadItem *> items{&item};
-        driver.reCreatReadVarList(&items);
+        if (driver.reCreatReadVarList(&items) != 0)
+            __builtin_trap(); // the plan was rebuilt under the cycle that notifies
         break;
     }
     case 4: {
@@ -125,7 +118,10 @@ void SNPX_CALL callBack(int, int, int, int)
         driver.getRegisterData(MemR, QStringLiteral("1"), &values, 4);
         break;
     }
-    case 6: driver.comCommunication(); break;
+    case 6:
+        if (driver.comCommunication())
+            __builtin_trap(); // a frame chosen while the reply before it is being finished
+        break;
     }
     --depth;
 }

@@ -41,7 +41,7 @@ constexpr quint8 kSelectors[] = {0x10, 0x12, 0x16, 0x38, 0x14, 0x1E, 0x18, 0x1A,
 
 QByteArray withBcc(QByteArray message)
 {
-    message.append(char(computeBcc(message.constData(), quint16(message.size()))));
+    message.append(char(computeBcc(message.constData(), message.size())));
     return message;
 }
 
