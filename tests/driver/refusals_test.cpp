@@ -181,3 +181,27 @@ TEST(Refusals, SmallExportsLeaveTheCycleAlone)
     EXPECT_EQ(f->var.direction, 1);
     EXPECT_EQ(f->var.address, 8);
 }
+
+TEST(Refusals, AttachRejectedDropsEveryQueuedFrame)
+{
+    // A two-frame write is on the wire when SetComInfo asks for an attach: the
+    // reply to its first frame is judged as an attach reply, rejected, and its
+    // second frame must not go out after it. The write is built again, whole.
+    TestHost host;
+    host.attach();
+    PlcVar w = hostRequest(MemR, "5", 2, 1, hexBytes("11 11 22 22"));
+    ASSERT_EQ(AddListWriteVar(&w, 0), 1);
+    SendFrame *f = host.frame();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(host.info.cycleLimit, 2); // X-request and text buffer
+    SetComInfo(&host.info);
+    EXPECT_EQ(host.answerGood()->result, 201);
+    EXPECT_EQ(host.info.needAttach, 1);
+    f = host.frame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(TestHost::isAttachFrame(*f));
+    EXPECT_EQ(host.reply(TestHost::attachReply())->result, 1);
+    EXPECT_EQ(host.runGood(), 2);
+    EXPECT_EQ(host.plc.word(MemR, 4), 0x1111);
+    EXPECT_EQ(host.plc.word(MemR, 5), 0x2222);
+}
