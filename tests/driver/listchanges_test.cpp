@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <vector>
 
 namespace {
 
@@ -111,7 +111,8 @@ TEST_F(ListChanges, DirectOneShotReadsGoOutInTheOrderQueued)
 TEST_F(ListChanges, PlanRebuiltWhileItsBlockWaits)
 {
     // The reply belongs to the block that was sent: its data land at that
-    // block's address, and the new plan is polled whole afterwards.
+    // block's address, and the new plan is polled whole afterwards, from its
+    // first entry on.
     host.plc.words[MemR][0] = 0x1234;
     host.plc.words[MemR][200] = 0x5678;
     plan({"1", "101"});
@@ -125,13 +126,13 @@ TEST_F(ListChanges, PlanRebuiltWhileItsBlockWaits)
     EXPECT_EQ(host.reply(reply)->result, 1);
     EXPECT_EQ(getRegister(MemR, "1", 1), hexBytes("34 12"));
     EXPECT_EQ(getRegister(MemR, "201", 1), hexBytes("00 00"));
-    std::set<int> polled;
+    std::vector<int> polled;
     for (int i = 0; i < 4; ++i) {
         ASSERT_NE(host.frame(), nullptr);
-        polled.insert(host.frame()->var.address);
+        polled.push_back(host.frame()->var.address);
         host.answerGood();
     }
-    EXPECT_EQ(polled, (std::set<int>{200, 300}));
+    EXPECT_EQ(polled, (std::vector<int>{200, 300, 200, 300}));
     EXPECT_EQ(getRegister(MemR, "201", 1), hexBytes("78 56"));
 }
 
@@ -148,12 +149,17 @@ TEST_F(ListChanges, PlanEmptiedWhileItsBlockWaits)
         QList<ReadItem *> none;
         ASSERT_EQ(ReCreatReadVarList(&none), 0);
         ASSERT_NE(host.frame(), nullptr);
+        // The report is the block that was sent, not an older record.
         if (answered) {
-            EXPECT_EQ(host.reply(reply)->result, 1);
+            const PlcVar *result = host.reply(reply);
+            EXPECT_EQ(result->result, 1);
+            EXPECT_EQ(result->address, 100);
             EXPECT_EQ(getRegister(MemR, "101", 1), hexBytes("21 43"));
         } else {
             EXPECT_EQ(host.noReply()->result, 0);
-            EXPECT_EQ(host.noReply()->result, 41);
+            const PlcVar *result = host.noReply();
+            EXPECT_EQ(result->result, 41);
+            EXPECT_EQ(result->address, 100);
             host.attach();
         }
         EXPECT_EQ(host.frame(), nullptr);
