@@ -36,10 +36,12 @@ const FaultCase faultCases[] = {
     {"CorruptOnByteSumLink", only(&FaultRates::corrupt, 0.35), 11, true},
 };
 
-// Exchanges that take their line time, so that late replies come while the
-// host collects the reply to a later frame: mixed into it, they make a bad reply.
+// Exchanges that take their line time, on a line the host knows to be paced:
+// a late reply comes while the host waits for a quiet line before its next
+// request, or begins too early to answer it, and is thrown away; the frame
+// it answered has timed out.
 const FaultCase pacedFaultCases[] = {
-    {"Delay", only(&FaultRates::delay, 0.35), 11, false, 19200},
+    {"Delay", only(&FaultRates::delay, 0.35), 41, false, 19200},
 };
 
 void PrintTo(const FaultCase &c, std::ostream *out) { *out << c.name; }
@@ -66,7 +68,10 @@ TEST_P(FaultTest, RetriesGivesUpReattachesAndRecovers)
     sim.faults = c.rates;
     SessionOptions options = fastOptions();
     options.sumFraming = c.sumFraming;
-    options.line.settings.baud = c.pacingBaud > 0 ? c.pacingBaud : options.line.settings.baud;
+    if (c.pacingBaud > 0) {
+        options.line.settings.baud = c.pacingBaud;
+        options.line.unpaced = false;
+    }
     startLink(sim, options, reads);
     server->setPacingBaud(c.pacingBaud);
 
@@ -124,20 +129,20 @@ TEST_P(FaultTest, RetriesGivesUpReattachesAndRecovers)
     if (c.sumFraming) {
         EXPECT_EQ(s.attachAttempts, 0u);
     }
-    // Only late replies make a reply of another length or a bad one here.
+    // Delayed replies come back late: thrown away before a later request, or
+    // collected with a later one's reply, which then has another length or is bad.
     if (c.rates.delay > 0) {
-        EXPECT_GT(s.count(ExchangeOutcome::WrongLength) + s.count(ExchangeOutcome::BadReply), 0u)
-            << "no late reply came while a later one was collected";
+        EXPECT_GT(s.lateReplies + s.count(ExchangeOutcome::WrongLength) + s.count(ExchangeOutcome::BadReply), 0u)
+            << "no late reply came";
+    }
+    // On a paced line none is ever taken for a later frame's answer: a cycle would then beat its line time.
+    if (c.pacingBaud > 0) {
+        EXPECT_EQ(s.fastCycles, 0u);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultTest, ::testing::ValuesIn(faultCases),
                          [](const ::testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
 
-// Disabled: the host tool does not recover here. Once a late reply has left
-// part of itself unread, each reply it collects is that rest and the start of
-// the next one; the rest of that reply is still on its way when the tool
-// clears its input and sends again, so the offset stays and every attach is
-// rejected, for good, after the faults have stopped (waitCycles(3) times out).
-INSTANTIATE_TEST_SUITE_P(DISABLED_PacedKinds, FaultTest, ::testing::ValuesIn(pacedFaultCases),
+INSTANTIATE_TEST_SUITE_P(PacedKinds, FaultTest, ::testing::ValuesIn(pacedFaultCases),
                          [](const ::testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
