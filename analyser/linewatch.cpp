@@ -1,5 +1,7 @@
 #include "linewatch.h"
 
+#include "replyend.h"
+
 #include <QtCore/QElapsedTimer>
 
 #include <algorithm>
@@ -13,8 +15,6 @@ using FrameDecode::Stream;
 
 namespace {
 
-constexpr int silenceChars = 3;
-constexpr qint64 minSilenceUs = 2000;
 // How long a read waits on the side that is due to speak. The other side is looked at in
 // between without waiting, so bytes from either pass within about this much.
 constexpr int waitMs = 1;
@@ -116,10 +116,7 @@ private:
 
 } // namespace
 
-qint64 silenceUs(const LineSettings &line)
-{
-    return std::max(minSilenceUs, static_cast<qint64>(silenceChars * line.charUs() + 0.5));
-}
+qint64 silenceUs(const LineSettings &line) { return endOfReplyGapUs(line); }
 
 int watchLines(const WatchPlan &plan, FrameAnalysis *analysis, const QString &command)
 {
@@ -137,9 +134,9 @@ int watchLines(const WatchPlan &plan, FrameAnalysis *analysis, const QString &co
             return true;
         const bool fromPanel = from == plan.panel;
         Line *to = plan.panel == nullptr ? nullptr : fromPanel ? plan.plc : plan.panel;
-        QString error;
+        LineError error;
         if (to && !to->transmit(bytes, forwardBudgetMs, &error)) {
-            report(command, QStringLiteral("cannot pass bytes to the %1: %2").arg(fromPanel ? QStringLiteral("PLC") : QStringLiteral("panel"), error));
+            report(command, QStringLiteral("cannot pass bytes to the %1: %2").arg(fromPanel ? QStringLiteral("PLC") : QStringLiteral("panel"), error.text));
             return false;
         }
         const Stream stream = plan.panel == nullptr ? Stream::Both : fromPanel ? Stream::Requests : Stream::Replies;
@@ -164,8 +161,9 @@ int watchLines(const WatchPlan &plan, FrameAnalysis *analysis, const QString &co
         // Everything that came before this read has been read.
         feed.advance(before);
         for (Line *line : {plan.panel, plan.plc}) {
-            if (line && !line->fatalError().isEmpty()) {
-                report(command, line->fatalError());
+            const LineError failure = line ? line->fatalError() : LineError();
+            if (failure.failed()) {
+                report(command, failure.text);
                 status = 1;
             }
         }

@@ -20,7 +20,7 @@ struct WatchPlan {
 // Returns the exit status: 0 when stopped as asked, 1 when a line failed (reported on stderr).
 int watchLines(const WatchPlan &plan, FrameAnalysis *analysis, const QString &command);
 
-// The quiet that ends a frame on a line of these settings: three character times, at least 2 ms.
+// The quiet that ends a frame on a line of these settings: a reply's end-of-reply gap.
 qint64 silenceUs(const LineSettings &line);
 
 #endif

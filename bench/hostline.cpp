@@ -99,16 +99,16 @@ bool runHostLine(const DriverApi &api, const char *kind, const QVector<AreaRange
     if (!sim)
         return false;
     std::unique_ptr<Line> line = makeLine(sessionOptions(device, 19200, false).line);
-    QString error;
+    LineError error;
     if (!line->open(&error)) {
-        std::fprintf(stderr, "linebench: %s\n", error.toLocal8Bit().constData());
+        std::fprintf(stderr, "linebench: %s\n", error.text.toLocal8Bit().constData());
         return false;
     }
     // What the host's session does per exchange, without its bookkeeping.
     const bool ok = runExchanges(api, kind, reads, warmup, transactions, [&](const SendFrame &frame) {
         line->discardInput();
         QByteArray reply;
-        QString failure;
+        LineError failure;
         if (line->transmit(frame.bytes.left(frame.sendLength), replyTimeoutMs, &failure))
             reply = line->collect(frame.replyLength, replyTimeoutMs);
         return reply;

@@ -1,6 +1,7 @@
 #include "commandinput.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 
 #include <cstdio>
 
@@ -12,14 +13,14 @@ int reportBadInput(const QString &command, const QString &message)
     return exitBadInput;
 }
 
-bool parseCommandLine(QCommandLineParser *parser, const QStringList &arguments, QString *error)
+bool parseCommandLine(QCommandLineParser *parser, const QStringList &arguments, QString *error, bool takesInputs)
 {
     parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser->parse(arguments)) {
         *error = parser->errorText();
         return false;
     }
-    if (!parser->positionalArguments().isEmpty() && !wantsHelp(*parser)) {
+    if (!takesInputs && !parser->positionalArguments().isEmpty() && !wantsHelp(*parser)) {
         *error = QStringLiteral("unexpected argument '%1'").arg(parser->positionalArguments().constFirst());
         return false;
     }
@@ -68,3 +69,20 @@ bool readInt(const QCommandLineParser &parser, const QString &name, int min, int
     return true;
 }
 
+
+bool readInputFile(const QString &path, qint64 maxBytes, QByteArray *content, QString *error)
+{
+    QFile file;
+    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                   : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        *error = QStringLiteral("cannot read '%1': %2").arg(path, file.errorString());
+        return false;
+    }
+    *content = file.read(maxBytes + 1);
+    if (content->size() > maxBytes) {
+        *error = QStringLiteral("'%1' is larger than %2 bytes").arg(path).arg(maxBytes);
+        return false;
+    }
+    return true;
+}

@@ -3,6 +3,7 @@
 #ifndef SNPXSIM_COMMANDINPUT_H
 #define SNPXSIM_COMMANDINPUT_H
 
+#include <QtCore/QByteArray>
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -14,8 +15,9 @@ constexpr int exitBadInput = 2;
 int reportBadInput(const QString &command, const QString &message);
 
 // Parses without exiting (unlike QCommandLineParser::process). Returns false
-// with *error on unknown options, missing values or stray arguments.
-bool parseCommandLine(QCommandLineParser *parser, const QStringList &arguments, QString *error);
+// with *error on unknown options, missing values or, unless the command takes
+// inputs (files named after the options), stray arguments.
+bool parseCommandLine(QCommandLineParser *parser, const QStringList &arguments, QString *error, bool takesInputs = false);
 // True when --help (or --help-all) was given.
 bool wantsHelp(const QCommandLineParser &parser);
 
@@ -29,5 +31,9 @@ int printVersion();
 bool readNumber(const QCommandLineParser &parser, const QString &name, qint64 min, qint64 max,
                 qint64 *value, QString *error);
 bool readInt(const QCommandLineParser &parser, const QString &name, int min, int max, int *value, QString *error);
+
+// The whole of an input file ("-": standard input), refused with *error when it cannot be
+// read or holds more than maxBytes.
+bool readInputFile(const QString &path, qint64 maxBytes, QByteArray *content, QString *error);
 
 #endif

@@ -2,16 +2,20 @@
 
 #include "driverlibrary.h"
 #include "framebytes.h"
+#include "replytimeout.h"
 
 #include <cstdio>
 
-void printHelp(const QCommandLineParser &parser, const QString &command)
+void printHelp(const QCommandLineParser &parser, const QString &command, const QString &lead)
 {
     QString text = parser.helpText();
-    // The parser names the executable by its path; show the subcommand instead.
+    // The parser names the executable by its path; show the subcommand instead (and `lead`),
+    // and keep the arguments it names after the options.
     const int lineEnd = text.indexOf(QLatin1Char('\n'));
+    const int options = text.indexOf(QLatin1String(" [options]"));
     if (text.startsWith(QLatin1String("Usage:")) && lineEnd > 0)
-        text.replace(0, lineEnd, QStringLiteral("Usage: snpx %1 [options]").arg(command));
+        text.replace(0, options >= 0 && options < lineEnd ? options : lineEnd,
+                     QStringLiteral("Usage: snpx %1").arg(command) + (lead.isEmpty() ? QString() : QLatin1Char(' ') + lead));
     std::fprintf(stdout, "%s", text.toLocal8Bit().constData());
     std::fflush(stdout);
 }
@@ -20,8 +24,10 @@ void addLineOptions(QCommandLineParser *parser) { addLineSettingOptions(parser);
 
 void addLinkOptions(QCommandLineParser *parser)
 {
+    const SessionOptions defaults;
     parser->addOption({QStringLiteral("block-size"),
-                       QStringLiteral("Largest request: words, or bytes of a bit area (1..123, default 32)."),
+                       QStringLiteral("Largest request: words, or bytes of a bit area (1..%1, default %2).")
+                           .arg(snpx::kMaxWordsPerWrite).arg(defaults.blockSize),
                        QStringLiteral("n")});
     parser->addOption({QStringLiteral("sum-framing"), QStringLiteral("Send requests in byte-sum framing (no attach).")});
     parser->addOption({QStringLiteral("library"),
@@ -31,12 +37,14 @@ void addLinkOptions(QCommandLineParser *parser)
 
 void addRetryOptions(QCommandLineParser *parser)
 {
+    const SessionOptions defaults;
     parser->addOption({QStringLiteral("retries"),
-                       QStringLiteral("Failed replies tolerated before a request is given up (default 2)."),
+                       QStringLiteral("Failed replies tolerated before a request is given up (default %1).")
+                           .arg(defaults.retryLimit),
                        QStringLiteral("n")});
     parser->addOption({QStringLiteral("timeout"),
                        QStringLiteral("Reply timeout in ms (default: the request's and reply's time on the line "
-                                      "at --baud, plus 500)."),
+                                      "at --baud, plus %1).").arg(replyMarginMs),
                        QStringLiteral("ms")});
     parser->addOption({QStringLiteral("late-reply-window"),
                        QStringLiteral("Quiet the line must keep, after an exchange without a good reply and at the "
@@ -107,15 +115,15 @@ QString libraryPath(const QCommandLineParser &parser)
 }
 
 int runCommand(const QStringList &arguments, const QString &command, void (*addOptions)(QCommandLineParser *),
-               int (*body)(const QCommandLineParser &))
+               int (*body)(const QCommandLineParser &), bool takesInputs, const QString &lead)
 {
     QCommandLineParser parser;
     addOptions(&parser);
     QString error;
-    if (!parseCommandLine(&parser, arguments, &error))
+    if (!parseCommandLine(&parser, arguments, &error, takesInputs))
         return reportBadInput(command, error);
     if (wantsHelp(parser)) {
-        printHelp(parser, command);
+        printHelp(parser, command, lead);
         return 0;
     }
     if (wantsVersion(parser))

@@ -12,14 +12,18 @@
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QVector>
 
-// Prints the parser's help on stdout, with the usage line of `snpx COMMAND`.
-void printHelp(const QCommandLineParser &parser, const QString &command);
+// Prints the parser's help on stdout under the usage line `snpx COMMAND`, then
+// `lead` (what the parser cannot say, e.g. a choice of required options), then
+// what the parser says the command takes: "[options]" and its positional arguments.
+void printHelp(const QCommandLineParser &parser, const QString &command, const QString &lead = QString());
 
 // What every subcommand does first: parses `arguments` with the options
-// `addOptions` adds, answers --help (status 0) and bad input (reported,
-// status 2), and otherwise returns what `body` returns.
+// `addOptions` adds, answers --help (printHelp with `lead`; status 0),
+// --version and bad input (reported, status 2), and otherwise returns what
+// `body` returns. A command that takes inputs reads them from the parser's
+// positional arguments.
 int runCommand(const QStringList &arguments, const QString &command, void (*addOptions)(QCommandLineParser *),
-               int (*body)(const QCommandLineParser &));
+               int (*body)(const QCommandLineParser &), bool takesInputs = false, const QString &lead = QString());
 
 void addLineOptions(QCommandLineParser *parser);   // --baud --parity --data-bits --stop-bits
 void addLinkOptions(QCommandLineParser *parser);   // --block-size --sum-framing --library

@@ -6,7 +6,6 @@
 #include "linewatch.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QFile>
 
 #include <cstdio>
 #include <memory>
@@ -30,38 +29,8 @@ void addOptions(QCommandLineParser *parser)
     parser->addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The capture."));
 }
 
-bool readInput(const QString &path, QByteArray *content, QString *error)
+int decode(const QCommandLineParser &parser)
 {
-    QFile file;
-    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                   : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-    if (!opened) {
-        *error = QStringLiteral("cannot read '%1': %2").arg(path, file.errorString());
-        return false;
-    }
-    *content = file.read(maxCaptureBytes + 1);
-    if (content->size() > maxCaptureBytes) {
-        *error = QStringLiteral("'%1' is larger than %2 bytes").arg(path).arg(maxCaptureBytes);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-int runDecodeCommand(const QStringList &arguments)
-{
-    QCommandLineParser parser;
-    addOptions(&parser);
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    if (!parser.parse(arguments))
-        return reportBadInput(command, parser.errorText());
-    if (wantsHelp(parser)) {
-        printHelp(parser, command);
-        return 0;
-    }
-    if (wantsVersion(parser))
-        return printVersion();
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1)
         return reportBadInput(command, files.isEmpty() ? QStringLiteral("give the capture FILE to decode")
@@ -76,7 +45,7 @@ int runDecodeCommand(const QStringList &arguments)
     const QString path = files.constFirst();
     QByteArray content;
     Capture capture;
-    if (!readInput(path, &content, &error))
+    if (!readInputFile(path, maxCaptureBytes, &content, &error))
         return reportBadInput(command, error);
     if (!readCapture(content, format, &capture, &error))
         return reportBadInput(command, QStringLiteral("'%1': %2").arg(path, error));
@@ -102,3 +71,7 @@ int runDecodeCommand(const QStringList &arguments)
     }
     return written ? 0 : 1;
 }
+
+} // namespace
+
+int runDecodeCommand(const QStringList &arguments) { return runCommand(arguments, command, addOptions, decode, true); }

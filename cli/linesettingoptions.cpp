@@ -2,13 +2,30 @@
 
 #include "commandinput.h"
 
+namespace {
+
+QString parityName(char parity)
+{
+    return parity == 'N' ? QStringLiteral("none") : parity == 'E' ? QStringLiteral("even") : QStringLiteral("odd");
+}
+
+} // namespace
+
 void addLineSettingOptions(QCommandLineParser *parser)
 {
-    parser->addOption({QStringLiteral("baud"), QStringLiteral("Line speed (default 19200)."), QStringLiteral("rate")});
-    parser->addOption({QStringLiteral("parity"), QStringLiteral("Parity: none, even or odd (default odd)."),
+    // The defaults the help states are those of the settings themselves.
+    const LineSettings defaults;
+    parser->addOption({QStringLiteral("baud"), QStringLiteral("Line speed (default %1).").arg(defaults.baud),
+                       QStringLiteral("rate")});
+    parser->addOption({QStringLiteral("parity"),
+                       QStringLiteral("Parity: none, even or odd (default %1).").arg(parityName(defaults.parity)),
                        QStringLiteral("parity")});
-    parser->addOption({QStringLiteral("data-bits"), QStringLiteral("Data bits, 5 to 8 (default 8)."), QStringLiteral("n")});
-    parser->addOption({QStringLiteral("stop-bits"), QStringLiteral("Stop bits, 1 or 2 (default 1)."), QStringLiteral("n")});
+    parser->addOption({QStringLiteral("data-bits"), QStringLiteral("Data bits, %1 to %2 (default %3).")
+                                                        .arg(LineLimits::minDataBits).arg(LineLimits::maxDataBits)
+                                                        .arg(defaults.dataBits),
+                       QStringLiteral("n")});
+    parser->addOption({QStringLiteral("stop-bits"), QStringLiteral("Stop bits, 1 or 2 (default %1).").arg(defaults.stopBits),
+                       QStringLiteral("n")});
 }
 
 bool readLineSettings(const QCommandLineParser &parser, LineSettings *line, QString *error)

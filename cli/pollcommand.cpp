@@ -11,12 +11,13 @@
 #include "pollcycle.h"
 #include "pollrequest.h"
 #include "replytimeout.h"
+#include "stopsignals.h"
+#include "ttysettingskeeper.h"
 #include "valuetable.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QElapsedTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -26,28 +27,6 @@ const QString command = QStringLiteral("poll");
 
 // How often the screen side looks at the session, the signals and the clock.
 constexpr int screenTickMs = 50;
-
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void onSignal(int signal)
-{
-    if (interrupted) {
-        // The second one: go at once, the way the signal would have ended us.
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-        return;
-    }
-    interrupted = 1;
-}
-
-void installSignalHandlers()
-{
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 // Starts the built-in simulated PLC when asked for and points the line at it.
 bool startSimulator(PollRequest *request, std::unique_ptr<EmbeddedSimulator> *sim, QString *error)
@@ -101,7 +80,12 @@ public:
 
     bool openLog(QString *error)
     {
-        return request.logPath.isEmpty() || log.open(request.logPath, request.logFormat, request.logAppend, error);
+        if (request.logPath.isEmpty())
+            return true;
+        if (!log.open(request.logPath, request.logFormat, request.logAppend, error))
+            return false;
+        log.writeStart(request.session.line.settings, wallClock());
+        return true;
     }
 
     // Why the log or the trace could not be written (a full disk); empty while they could.
@@ -110,6 +94,9 @@ public:
         const QString traceError = trace.writeError();
         return traceError.isEmpty() ? log.writeError() : traceError;
     }
+    // On the communication thread.
+    void logExchange(const ExchangeRecord &record) { log.writeExchange(record); }
+    void logFigures(const QStringList &figures) { log.writeFigures(figures); }
 
     // Until the session stops, a signal comes or --seconds pass; returns why the run ends.
     StopCause run()
@@ -118,7 +105,7 @@ public:
         clock.start();
         for (;;) {
             // A run whose record cannot be kept ends: it would go on losing it.
-            if (interrupted || !writeError().isEmpty())
+            if (StopSignalGuard::stopRequested() || !writeError().isEmpty())
                 return StopCause::Signal;
             if (request.seconds > 0 && clock.elapsed() >= request.seconds * 1000)
                 return StopCause::TimeLimit;
@@ -254,9 +241,17 @@ int pollLine(const QCommandLineParser &parser)
     PollScreen screen(request, session, trace);
     if (!screen.openLog(&error))
         return reportBadInput(command, error);
-    if (request.session.trace)
-        session.setExchangeObserver([&trace](const ExchangeRecord &record) { trace.print(record); });
-    installSignalHandlers();
+    const bool tracing = request.session.trace;
+    session.setExchangeObserver([&trace, &screen, tracing](const ExchangeRecord &record) {
+        if (tracing)
+            trace.print(record);
+        screen.logExchange(record);
+    });
+    StopSignalGuard stopGuard;
+    // A second Ctrl-C ends the run at once: the port's settings go back all the same.
+    TtySettingsKeeper ttys;
+    if (!request.simulate)
+        ttys.keep(request.session.line);
     if (!session.start(&error))
         return reportOpenFailure(command, request.session.line, error);
     // The session stops by itself after --cycles; a signal or --seconds stops it sooner.
@@ -264,6 +259,7 @@ int pollLine(const QCommandLineParser &parser)
     if (sim)
         sim->stop();
     screen.finish();
+    screen.logFigures(formatFigures(session.stats(), request.session.line.settings));
     return finish(request, session, screen.writeError());
 }
 

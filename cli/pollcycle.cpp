@@ -1,9 +1,13 @@
 #include "pollcycle.h"
 
+#include "exchangejson.h"
 #include "streamflush.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
 
 #include <cerrno>
@@ -98,12 +102,13 @@ bool ValueLog::flushed()
 bool ValueLog::write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,
                      const QVector<QVector<quint16>> &values, const DisplayFormat &display, std::optional<bool> stale)
 {
-    if (!file || !failure.isEmpty())
-        return failure.isEmpty();
-    if (kind == LogFormat::Json) {
-        std::fprintf(file, "%s\n", formatValueJson(cycle, cycleMs, ranges, values, time, stale).constData());
-        return flushed();
-    }
+    if (!file)
+        return true;
+    if (kind == LogFormat::Json)
+        return writeJsonLine(formatValueJson(cycle, cycleMs, ranges, values, time, stale));
+    QMutexLocker lock(&mutex);
+    if (!failure.isEmpty())
+        return false;
     if (!headerDone) {
         QStringList header{QStringLiteral("time"), QStringLiteral("cycle")};
         if (stale)
@@ -124,4 +129,50 @@ bool ValueLog::write(quint64 cycle, double cycleMs, const QString &time, const Q
         row << valueTexts(ranges.at(r), r < values.size() ? values.at(r) : QVector<quint16>(), plain);
     std::fprintf(file, "%s\n", row.join(QLatin1Char(',')).toLocal8Bit().constData());
     return flushed();
+}
+
+QString ValueLog::writeError() const
+{
+    QMutexLocker lock(&mutex);
+    return failure;
+}
+
+bool ValueLog::writeJsonLine(const QByteArray &line)
+{
+    QMutexLocker lock(&mutex);
+    if (!failure.isEmpty())
+        return false;
+    std::fprintf(file, "%s\n", line.constData());
+    return flushed();
+}
+
+void ValueLog::writeStart(const LineSettings &line, const QString &time)
+{
+    if (!file || kind != LogFormat::Json)
+        return;
+    const QJsonObject settings{
+        {QStringLiteral("baud"), line.baud},
+        {QStringLiteral("parity"), QString(QLatin1Char(line.parity))},
+        {QStringLiteral("dataBits"), line.dataBits},
+        {QStringLiteral("stopBits"), line.stopBits},
+    };
+    const QJsonObject start{{QStringLiteral("log"), QStringLiteral("snpx poll")},
+                            {QStringLiteral("line"), settings}, {QStringLiteral("time"), time}};
+    writeJsonLine(QJsonDocument(start).toJson(QJsonDocument::Compact));
+}
+
+void ValueLog::writeExchange(const ExchangeRecord &record)
+{
+    if (!file || kind != LogFormat::Json)
+        return;
+    const QJsonObject line{{QStringLiteral("exchange"), exchangeJson(record)}};
+    writeJsonLine(QJsonDocument(line).toJson(QJsonDocument::Compact));
+}
+
+void ValueLog::writeFigures(const QStringList &figures)
+{
+    if (!file || kind != LogFormat::Json)
+        return;
+    const QJsonObject line{{QStringLiteral("figures"), QJsonArray::fromStringList(figures)}};
+    writeJsonLine(QJsonDocument(line).toJson(QJsonDocument::Compact));
 }

@@ -3,7 +3,11 @@
 #ifndef SNPXHOST_POLLCYCLE_H
 #define SNPXHOST_POLLCYCLE_H
 
+#include "exchangerecord.h"
+#include "linesettings.h"
 #include "valuetable.h"
+
+#include <QtCore/QMutex>
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -43,6 +47,10 @@ enum class LogFormat { Csv, Json };
 bool parseLogFormat(const QString &text, LogFormat *format);   // "csv", "json"
 
 // Each completed cycle as a CSV row (time, cycle, then every value shown) or a JSON line.
+// A JSON log also holds what `snpx report` draws: a first line with the line's settings
+// ({"log": "snpx poll", "line": {...}, "time": ...}), one {"exchange": {...}} line per
+// exchange as it ends, and {"figures": [...]} at the end of the run. The exchanges come
+// from the communication thread, the cycles from the screen's: each line is written whole.
 class ValueLog {
 public:
     ValueLog() = default;
@@ -60,11 +68,17 @@ public:
     bool write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,
                const QVector<QVector<quint16>> &values, const DisplayFormat &display,
                std::optional<bool> stale = std::nullopt);
-    QString writeError() const { return failure; }
+    // JSON only; the CSV log holds the values alone.
+    void writeStart(const LineSettings &line, const QString &time);
+    void writeExchange(const ExchangeRecord &record);
+    void writeFigures(const QStringList &figures);
+    QString writeError() const;
 
 private:
+    bool writeJsonLine(const QByteArray &line);
     bool flushed();
 
+    mutable QMutex mutex;
     std::FILE *file = nullptr;
     LogFormat kind = LogFormat::Csv;
     bool headerDone = false;

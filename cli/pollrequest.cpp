@@ -203,6 +203,8 @@ void addPollOptions(QCommandLineParser *parser)
         "Exit status: 0 when the run ended with the link up and every write delivered;\n"
         "1 when the port failed, no good reply came (in --attempts tries with --once or --cycles) or a write\n"
         "was not delivered; 2 for bad input."));
+    // The defaults the help states are those of the request itself.
+    const PollRequest defaults;
     parser->addHelpOption();
     addVersionOption(parser);
     parser->addOption({QStringLiteral("port"), QStringLiteral("Serial device of the PLC line."), QStringLiteral("device")});
@@ -216,7 +218,8 @@ void addPollOptions(QCommandLineParser *parser)
                        QStringLiteral("Value to write at the start, e.g. %R5=0x1234, %Q3=1, %R5=1,2,3 (repeatable)."),
                        QStringLiteral("assignment")});
     parser->addOption({QStringLiteral("station"),
-                       QStringLiteral("Station of the PLC, 0..255 (default 1); byte-sum frames carry it."),
+                       QStringLiteral("Station of the PLC, 0..%1 (default %2); byte-sum frames carry it.")
+                           .arg(maxStation).arg(defaults.session.defaultStation),
                        QStringLiteral("n")});
     addLinkOptions(parser);
     addRetryOptions(parser);
@@ -231,7 +234,8 @@ void addPollOptions(QCommandLineParser *parser)
     parser->addOption({QStringLiteral("once"), QStringLiteral("One read cycle, the writes' outcomes, then exit (--cycles 1).")});
     parser->addOption({QStringLiteral("attempts"),
                        QStringLiteral("End with status 1 after this many attaches (byte-sum: requests given up) without "
-                                      "a good reply (default 5 with --once or --cycles, else no limit)."),
+                                      "a good reply (default %1 with --once or --cycles, else no limit).")
+                           .arg(defaultAttempts),
                        QStringLiteral("n")});
     parser->addOption({QStringLiteral("seconds"),
                        QStringLiteral("Stop after this many seconds whatever is pending (default: no limit)."),
@@ -266,7 +270,8 @@ void addPollOptions(QCommandLineParser *parser)
                        QStringLiteral("Simulator faults: a rate for every kind, or e.g. drop=0.1,corrupt=0.05 "
                                       "(kinds drop, corrupt, truncate, append, delay, reject-attach)."),
                        QStringLiteral("rates")});
-    parser->addOption({QStringLiteral("seed"), QStringLiteral("Seed of the simulator's fault choices (default 1)."),
+    parser->addOption({QStringLiteral("seed"),
+                       QStringLiteral("Seed of the simulator's fault choices (default %1).").arg(defaults.sim.seed),
                        QStringLiteral("n")});
     parser->addOption({QStringLiteral("no-pacing"), QStringLiteral("The simulator replies at once, not at the line's speed.")});
 }

@@ -1,13 +1,14 @@
 #include "simcommand.h"
 
 #include "areaaddress.h"
-#include "commandinput.h"
+#include "commandline.h"
 #include "faultlist.h"
 #include "plcsimulator.h"
 #include "linesettingoptions.h"
 #include "simserver.h"
 #include "hostport.h"
 #include "stopsignals.h"
+#include "ttysettingskeeper.h"
 #include "tcpsimserver.h"
 
 #include <QtCore/QCommandLineParser>
@@ -25,34 +26,6 @@ void printLine(std::FILE *stream, const QString &text)
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stream);
 }
-
-const char usage[] =
-    "Usage: snpx sim (--pty | --port DEVICE | --tcp [ADDR:]PORT) [options]\n"
-    "Simulates a PLC on a serial line: answers the driver's requests from its own memory.\n"
-    "\n"
-    "  --pty                    open a pseudo-terminal; its slave path is printed first ('pty: PATH')\n"
-    "  --port DEVICE            serve on a serial port\n"
-    "  --tcp [ADDR:]PORT        serve one TCP client at a time (on 127.0.0.1 unless ADDR; PORT 0: any);\n"
-    "                           the address is printed first ('tcp: ADDR:PORT')\n"
-    "  --idle-ms N              --tcp: a client silent this long makes way for a waiting one (default 10000)\n"
-    "  --baud N                 line speed and reply pacing (default 19200)\n"
-    "  --no-pacing              reply at once, whatever the line speed (for throughput work)\n"
-    "  --turnaround MS          the PLC's time between a request and its reply (default 0)\n"
-    "  --parity none|even|odd   or n, e, o (default odd)\n"
-    "  --data-bits 5..8         (default 8)\n"
-    "  --stop-bits 1|2          (default 1)\n"
-    "  --sum-framing            requests come in byte-sum framing\n"
-    "  --faults LIST            e.g. drop=0.1,corrupt=0.05,truncate=0,append=0,delay=0,reject-attach=0\n"
-    "  --delay-ms N             how long a delayed reply is held back (default 2000)\n"
-    "  --seed N                 seed of the fault choices (default 1)\n"
-    "  --preset AREA=VALUES     e.g. %R1=5, %R1=1,2,3, %Q3=1 (repeatable)\n"
-    "  --ramp AREA[:COUNT]      a word counts up, a bit toggles (repeatable)\n"
-    "  --ramp-interval MS       ramp tick (default 500)\n"
-    "  --seconds N              stop after this long (default: until SIGINT or SIGTERM);\n"
-    "                           --duration N is the same\n"
-    "  --stats                  print the counters at the end\n"
-    "  --version                the version\n"
-    "  -h, --help               this text\n";
 
 // Everything `snpx sim` was asked to do, read and checked before anything is served.
 struct SimRequest {
@@ -75,24 +48,52 @@ struct SimRequest {
 
 void addOptions(QCommandLineParser *parser)
 {
-    parser->addOption({{QStringLiteral("h"), QStringLiteral("help")}, QString()});
-    parser->addOption({QStringLiteral("pty"), QString()});
-    parser->addOption({QStringLiteral("port"), QString(), QStringLiteral("device")});
-    parser->addOption({QStringLiteral("tcp"), QString(), QStringLiteral("address")});
+    // The defaults the help states are those of the request itself.
+    const SimRequest defaults;
+    const auto withDefault = [](const char *text, auto value) {
+        return QStringLiteral("%1 (default %2).").arg(QLatin1String(text)).arg(value);
+    };
+    parser->setApplicationDescription(
+        QStringLiteral("Simulates a PLC on a serial line: answers the driver's requests from its own memory."));
+    parser->addHelpOption();
+    parser->addOption({QStringLiteral("pty"),
+                       QStringLiteral("Open a pseudo-terminal; its slave path is printed first ('pty: PATH').")});
+    parser->addOption({QStringLiteral("port"), QStringLiteral("Serve on a serial port."), QStringLiteral("device")});
+    parser->addOption({QStringLiteral("tcp"),
+                       QStringLiteral("Serve one TCP client at a time (on 127.0.0.1 unless ADDR; PORT 0: any); "
+                                      "the address is printed first ('tcp: ADDR:PORT')."),
+                       QStringLiteral("[addr:]port")});
+    parser->addOption({QStringLiteral("idle-ms"),
+                       withDefault("--tcp: a client silent this long makes way for a waiting one", defaults.idleMs),
+                       QStringLiteral("ms")});
     addLineSettingOptions(parser);
-    parser->addOption({QStringLiteral("sum-framing"), QString()});
-    parser->addOption({QStringLiteral("faults"), QString(), QStringLiteral("list")});
-    parser->addOption({QStringLiteral("delay-ms"), QString(), QStringLiteral("ms")});
-    parser->addOption({QStringLiteral("idle-ms"), QString(), QStringLiteral("ms")});
-    parser->addOption({QStringLiteral("no-pacing"), QString()});
-    parser->addOption({QStringLiteral("turnaround"), QString(), QStringLiteral("ms")});
-    parser->addOption({QStringLiteral("seed"), QString(), QStringLiteral("n")});
-    parser->addOption({QStringLiteral("preset"), QString(), QStringLiteral("assignment")});
-    parser->addOption({QStringLiteral("ramp"), QString(), QStringLiteral("area")});
-    parser->addOption({QStringLiteral("ramp-interval"), QString(), QStringLiteral("ms")});
-    parser->addOption({{QStringLiteral("seconds"), QStringLiteral("duration")}, QString(), QStringLiteral("seconds")});
-    parser->addOption({QStringLiteral("version"), QString()});
-    parser->addOption({QStringLiteral("stats"), QString()});
+    parser->addOption({QStringLiteral("no-pacing"),
+                       QStringLiteral("Reply at once, whatever the line speed (for throughput work); "
+                                      "otherwise replies are paced at --baud.")});
+    parser->addOption({QStringLiteral("turnaround"),
+                       withDefault("The PLC's time between a request and its reply", defaults.turnaroundMs),
+                       QStringLiteral("ms")});
+    parser->addOption({QStringLiteral("sum-framing"), QStringLiteral("Requests come in byte-sum framing.")});
+    parser->addOption({QStringLiteral("faults"),
+                       QStringLiteral("Faults to inject, e.g. drop=0.1,corrupt=0.05,truncate=0,append=0,delay=0,"
+                                      "reject-attach=0."),
+                       QStringLiteral("list")});
+    parser->addOption({QStringLiteral("delay-ms"), withDefault("How long a delayed reply is held back", defaults.delayMs),
+                       QStringLiteral("ms")});
+    parser->addOption({QStringLiteral("seed"), withDefault("Seed of the fault choices", defaults.options.seed),
+                       QStringLiteral("n")});
+    parser->addOption({QStringLiteral("preset"),
+                       QStringLiteral("Memory to preset, e.g. %R1=5, %R1=1,2,3, %Q3=1 (repeatable)."),
+                       QStringLiteral("area=values")});
+    parser->addOption({QStringLiteral("ramp"), QStringLiteral("A word counts up, a bit toggles (repeatable)."),
+                       QStringLiteral("area[:count]")});
+    parser->addOption({QStringLiteral("ramp-interval"), withDefault("Ramp tick", defaults.rampTickMs),
+                       QStringLiteral("ms")});
+    parser->addOption({{QStringLiteral("seconds"), QStringLiteral("duration")},
+                       QStringLiteral("Stop after this long (default: until SIGINT or SIGTERM)."),
+                       QStringLiteral("seconds")});
+    parser->addOption({QStringLiteral("stats"), QStringLiteral("Print the counters at the end.")});
+    addVersionOption(parser);
 }
 
 bool readLine(const QCommandLineParser &parser, SimRequest *request, QString *error)
@@ -227,7 +228,6 @@ int serveUntilStopped(Server &server, PlcSimulator &simulator, const SimRequest 
                       const QString &announce)
 {
     QString error;
-    StopSignalGuard signalGuard;
     if (!server.start(&error))
         return reportBadInput(command, error);
     if (!announce.isEmpty())
@@ -257,34 +257,35 @@ int serveTcp(PlcSimulator &simulator, const SimRequest &request)
                              QStringLiteral("tcp: %1").arg(server.address()));
 }
 
-} // namespace
-
-int runSimCommand(const QStringList &arguments)
+// Serves the simulated PLC as the command line asks, until a signal or the duration.
+int simulate(const QCommandLineParser &parser)
 {
-    QCommandLineParser parser;
-    addOptions(&parser);
-    QString error;
-    if (!parseCommandLine(&parser, arguments.isEmpty() ? QStringList{command} : arguments, &error))
-        return reportBadInput(command, error);
-    if (wantsHelp(parser)) {
-        std::fputs(usage, stdout);
-        std::fflush(stdout);
-        return 0;
-    }
-    if (wantsVersion(parser))
-        return printVersion();
     SimRequest request;
+    QString error;
     if (!readRequest(parser, &request, &error))
         return reportBadInput(command, error);
 
     PlcSimulator simulator(request.options);
     presetMemory(simulator.memory(), request.presets);
+    const StopSignalGuard stopGuard;
     if (request.tcp)
         return serveTcp(simulator, request);
+    // Opening the port changes its settings: they go back at the end, a second Ctrl-C's too.
+    TtySettingsKeeper ttys;
+    if (!request.pty)
+        ttys.keep(request.device);
     SimServer server(&simulator);
     QString where;
     if (!openLine(&server, request, &where, &error))
         return reportBadInput(command, error);
     return serveUntilStopped(server, simulator, request, where,
                              request.pty ? QStringLiteral("pty: %1").arg(where) : QString());
+}
+
+} // namespace
+
+int runSimCommand(const QStringList &arguments)
+{
+    return runCommand(arguments.isEmpty() ? QStringList{command} : arguments, command, addOptions, simulate,
+                      false, QStringLiteral("(--pty | --port DEVICE | --tcp [ADDR:]PORT)"));
 }

@@ -6,6 +6,7 @@
 #include "networkoptions.h"
 #include "ptyline.h"
 #include "stopsignals.h"
+#include "ttysettingskeeper.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
@@ -48,9 +49,9 @@ void addSniffOptions(QCommandLineParser *parser)
 }
 
 // Opens the line the option names; null when it cannot, with the exit status in *status
-// (reported: bad input names the option).
+// (reported: bad input names the option). A serial port's settings are kept in *ttys.
 std::unique_ptr<Line> openLine(const QCommandLineParser &parser, const QString &option, const LineSettings &settings,
-                               const QString &command, int *status)
+                               const QString &command, TtySettingsKeeper *ttys, int *status)
 {
     LineOptions options;
     options.settings = settings;
@@ -59,9 +60,11 @@ std::unique_ptr<Line> openLine(const QCommandLineParser &parser, const QString &
         *status = reportBadInput(command, QStringLiteral("--%1: %2").arg(option, error));
         return nullptr;
     }
+    ttys->keep(options);
     std::unique_ptr<Line> line = makeLine(options);
-    if (!line->open(&error)) {
-        *status = reportOpenFailure(command, options, error);
+    LineError failure;
+    if (!line->open(&failure)) {
+        *status = reportOpenFailure(command, options, failure.text);
         return nullptr;
     }
     return line;
@@ -93,7 +96,6 @@ int watch(const AnalysisRequest &request, Line *panel, Line *plc, const QString 
         if (line)
             plan.silenceUs = std::max(plan.silenceUs, qint64(line->endOfReplyGapMs()) * usPerMs);
     }
-    StopSignalGuard stopGuard;
     plan.stopRequested = &StopSignalGuard::stopRequested;
     return watchLines(plan, analysis.get(), command);
 }
@@ -110,18 +112,21 @@ int tap(const QCommandLineParser &parser)
     if (parser.value(QStringLiteral("plc")).isEmpty())
         return reportBadInput(tapName, QStringLiteral("give the PLC's line with --plc LINE"));
     int status = 0;
-    std::unique_ptr<Line> plc = openLine(parser, QStringLiteral("plc"), request.line, tapName, &status);
+    const StopSignalGuard stopGuard;
+    TtySettingsKeeper ttys;
+    std::unique_ptr<Line> plc = openLine(parser, QStringLiteral("plc"), request.line, tapName, &ttys, &status);
     if (!plc)
         return status;
     std::unique_ptr<Line> panel;
     if (pty) {
         auto ptyLine = std::make_unique<PtyLine>();
-        if (!ptyLine->open(&error))
-            return reportBadInput(tapName, error);
+        LineError failure;
+        if (!ptyLine->open(&failure))
+            return reportBadInput(tapName, failure.text);
         announcePty(ptyLine->slavePath(), request.output.json);
         panel = std::move(ptyLine);
     } else {
-        panel = openLine(parser, QStringLiteral("panel"), request.line, tapName, &status);
+        panel = openLine(parser, QStringLiteral("panel"), request.line, tapName, &ttys, &status);
         if (!panel)
             return status;
     }
@@ -137,7 +142,9 @@ int sniff(const QCommandLineParser &parser)
     if (parser.value(QStringLiteral("port")).isEmpty())
         return reportBadInput(sniffName, QStringLiteral("give the line to listen to with --port LINE"));
     int status = 0;
-    std::unique_ptr<Line> line = openLine(parser, QStringLiteral("port"), request.line, sniffName, &status);
+    const StopSignalGuard stopGuard;
+    TtySettingsKeeper ttys;
+    std::unique_ptr<Line> line = openLine(parser, QStringLiteral("port"), request.line, sniffName, &ttys, &status);
     if (!line)
         return status;
     return watch(request, nullptr, line.get(), sniffName);

@@ -6,6 +6,7 @@
 #ifndef SNPXHOST_LINE_H
 #define SNPXHOST_LINE_H
 
+#include "lineerror.h"
 #include "lineoptions.h"
 
 #include <QtCore/QByteArray>
@@ -18,7 +19,8 @@ class Line {
 public:
     virtual ~Line() = default;
 
-    virtual bool open(QString *error) = 0;
+    // False with *error (its kind and its text) when the line does not open.
+    virtual bool open(LineError *error) = 0;
     virtual void close() = 0;
 
     // Throws away whatever arrived outside an exchange (late or surplus
@@ -26,7 +28,7 @@ public:
     virtual int discardInput() = 0;
     // Sends `bytes` and waits until they have left. `budgetMs` is what the
     // caller allows on top of the time the bytes themselves take on this line.
-    virtual bool transmit(const QByteArray &bytes, int budgetMs, QString *error) = 0;
+    virtual bool transmit(const QByteArray &bytes, int budgetMs, LineError *error) = 0;
     // Collects one reply. With replyLength >= 0: until that many bytes have
     // come (bytes that follow are left for discardInput to count), or until
     // timeoutMs passes. With -1: until the gap after the first byte.
@@ -41,8 +43,9 @@ public:
     // The quiet after which a reply counts as ended: a property of the
     // backend (a few character times on a serial line).
     virtual int endOfReplyGapMs() const = 0;
-    // Non-empty once the line has failed for good (device gone, hang-up).
-    virtual QString fatalError() const = 0;
+    // Failed once the line has failed for good (device gone, hang-up, a
+    // babbling peer), and NotOpen while it is not open.
+    virtual LineError fatalError() const = 0;
 
     // Any thread: a transmit or collect under way returns soon, and every later
     // one at once. A backend looks at interrupted() at least every

@@ -13,17 +13,17 @@ public:
     PtyLine &operator=(const PtyLine &) = delete;
 
     // Opens a new pseudo-terminal; slavePath() names it afterwards.
-    bool open(QString *error) override;
+    bool open(LineError *error) override;
     void close() override;
     QString slavePath() const { return slave; }
 
     int discardInput() override;
-    bool transmit(const QByteArray &bytes, int budgetMs, QString *error) override;
+    bool transmit(const QByteArray &bytes, int budgetMs, LineError *error) override;
     QByteArray collect(int replyLength, int timeoutMs, int *firstByteMs = nullptr) override;
     // While no program has the slave open, waits waitMs and returns nothing.
     QByteArray receive(int waitMs) override;
     int endOfReplyGapMs() const override;
-    QString fatalError() const override;
+    LineError fatalError() const override;
 
 private:
     int fd = -1;

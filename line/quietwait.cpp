@@ -18,7 +18,7 @@ QuietWait waitForQuiet(Line &line, int quietMs, int limitMs)
     clock.start();
     qint64 lastByteMs = 0;
     for (;;) {
-        if (line.interrupted() || !line.fatalError().isEmpty()) {
+        if (line.interrupted() || line.fatalError().failed()) {
             out.quiet = false;
             break;
         }

@@ -10,13 +10,13 @@ QByteArray collectReply(const ReplySource &source, int replyLength, int timeoutM
     int firstByte = -1;
     QElapsedTimer clock;
     clock.start();
+    const int limit = replySizeCap(replyLength);
     const auto take = [&] {
-        source.take(&reply);
+        source.take(&reply, std::max(0, limit - reply.size()));
         if (firstByte < 0 && !reply.isEmpty())
             firstByte = static_cast<int>(clock.elapsed());
     };
     take();
-    const int limit = std::max(replyLength, 0) + replySurplusLimit;
     // A reply of known length is complete as soon as its bytes are in: what
     // follows is counted as discarded before the next transmit. Only a reply
     // of unknown length ends at the gap after its bytes.

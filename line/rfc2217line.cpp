@@ -6,10 +6,6 @@
 
 namespace {
 
-// A device server answers the options and the settings at once; its serial
-// port may take a moment to reconfigure.
-constexpr int negotiationTimeoutMs = 3000;
-constexpr int sendTimeoutMs = 1000;
 // A server's greeting and answers take a few dozen bytes: past this it is
 // not setting up, it is sending without pause.
 constexpr qint64 setUpWireLimit = 16 * 1024;
@@ -21,55 +17,59 @@ constexpr int answerLimit = 64;
 
 Rfc2217Line::Rfc2217Line(const LineOptions &lineOptions) : TcpLine(lineOptions) {}
 
-bool Rfc2217Line::await(const std::function<bool()> &done, const QString &what, QString *error)
+bool Rfc2217Line::await(const std::function<bool()> &done, const QString &what, LineError *error)
 {
+    const int timeoutMs = options.network.negotiationMs;
+    const int sendMs = options.network.sendMs;
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        const int left = negotiationTimeoutMs - static_cast<int>(clock.elapsed());
-        if (!answers.isEmpty() && !send(std::exchange(answers, QByteArray()), sendTimeoutMs, error))
+        const int left = timeoutMs - static_cast<int>(clock.elapsed());
+        if (!answers.isEmpty() && !send(std::exchange(answers, QByteArray()), sendMs, error))
             return false;
         QByteArray early;   // data before the line is set up is stale
         const bool came = left > 0 && awaitData(left, &early);
         if (came && wireSeen > setUpWireLimit)
             failForGood(babblingError(QStringLiteral("the server at %1 (setting up the line)").arg(endpoint()),
                                       DrainResult{wireSeen, static_cast<int>(clock.elapsed()), true}));
-        const QString lost = fatalError();
-        if (!lost.isEmpty() || interrupted()) {
-            *error = !lost.isEmpty() ? lost : QStringLiteral("interrupted");
+        const LineError lost = fatalError();
+        if (lost.failed() || interrupted()) {
+            *error = lost.failed() ? lost : interruptedError();
             return false;
         }
         if (!came) {
-            *error = QStringLiteral("%1 did not %2 within %3 s").arg(endpoint(), what).arg(negotiationTimeoutMs / 1000);
+            *error = {LineError::Kind::TimedOut,
+                      QStringLiteral("%1 did not %2 within %3").arg(endpoint(), what, durationText(timeoutMs))};
             return false;
         }
     }
-    return answers.isEmpty() || send(std::exchange(answers, QByteArray()), sendTimeoutMs, error);
+    return answers.isEmpty() || send(std::exchange(answers, QByteArray()), sendMs, error);
 }
 
-bool Rfc2217Line::takeComPort(QString *error)
+bool Rfc2217Line::takeComPort(LineError *error)
 {
-    if (!send(telnet.offers(), sendTimeoutMs, error))
+    if (!send(telnet.offers(), options.network.sendMs, error))
         return false;
     const auto settled = [this] { return telnet.local(Telnet::OptionComPort) || telnet.comPortRefused(); };
     if (!await(settled, QStringLiteral("answer the COM-PORT-OPTION (is it in telnet mode with RFC 2217?)"), error))
         return false;
     if (telnet.comPortRefused()) {
-        *error = QStringLiteral("the server at %1 refuses COM-PORT-OPTION: it cannot set the serial line (RFC 2217 off?)")
-                     .arg(endpoint());
+        *error = {LineError::Kind::SettingsRefused,
+                  QStringLiteral("the server at %1 refuses COM-PORT-OPTION: it cannot set the serial line (RFC 2217 off?)")
+                      .arg(endpoint())};
         return false;
     }
     return true;
 }
 
-bool Rfc2217Line::setLine(QString *error)
+bool Rfc2217Line::setLine(LineError *error)
 {
     const QVector<ComPort::Setting> wanted = ComPort::settingsFor(options.settings);
     QByteArray requests;
     for (const ComPort::Setting &s : wanted)
         requests += ComPort::request(s);
     applied.clear();
-    if (!send(requests, sendTimeoutMs, error))
+    if (!send(requests, options.network.sendMs, error))
         return false;
     const auto allAnswered = [&] {
         for (const ComPort::Setting &s : wanted)
@@ -82,15 +82,15 @@ bool Rfc2217Line::setLine(QString *error)
     for (const ComPort::Setting &s : wanted) {
         const ComPort::Setting got{s.command, applied.value(s.command)};
         if (!(got == s)) {
-            *error = QStringLiteral("the server at %1 set %2, not %3 as asked")
-                         .arg(endpoint(), ComPort::describe(got), ComPort::describe(s));
+            *error = {LineError::Kind::SettingsRefused, QStringLiteral("the server at %1 set %2, not %3 as asked")
+                                                            .arg(endpoint(), ComPort::describe(got), ComPort::describe(s))};
             return false;
         }
     }
     return true;
 }
 
-bool Rfc2217Line::negotiate(QString *error)
+bool Rfc2217Line::negotiate(LineError *error)
 {
     // A new connection: the options and the counts start afresh.
     reader = Telnet::Reader();

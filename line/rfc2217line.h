@@ -16,16 +16,16 @@ public:
     explicit Rfc2217Line(const LineOptions &options);
 
 protected:
-    bool negotiate(QString *error) override;
+    bool negotiate(LineError *error) override;
     QByteArray toWire(const QByteArray &data) override;
     void fromWire(const QByteArray &wire, QByteArray *data) override;
 
 private:
     void handle(const Telnet::Event &event);
     // Reads until `done` holds; false with *error when the time runs out first.
-    bool await(const std::function<bool()> &done, const QString &what, QString *error);
-    bool takeComPort(QString *error);
-    bool setLine(QString *error);
+    bool await(const std::function<bool()> &done, const QString &what, LineError *error);
+    bool takeComPort(LineError *error);
+    bool setLine(LineError *error);
 
     Telnet::Reader reader;
     TelnetOptions telnet;

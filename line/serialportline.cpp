@@ -3,6 +3,7 @@
 #include "inputdrain.h"
 #include "linewaits.h"
 #include "replycollector.h"
+#include "replyend.h"
 
 #include "ttyformat.h"
 
@@ -18,9 +19,6 @@
 
 namespace {
 
-// A reply of unknown length ends after this many quiet character times.
-constexpr int gapChars = 3;
-constexpr int minGapMs = 2;
 // Slack for the driver and the kernel on top of the bytes' own time.
 constexpr int writeMarginMs = 100;
 
@@ -32,19 +30,19 @@ SerialPortLine::~SerialPortLine() { close(); }
 
 namespace {
 
-QString openFailure(const QString &device, const QSerialPort &port)
+LineError openFailure(const QString &device, const QSerialPort &port)
 {
     // QSerialPort says "permission error" both when another program holds the port (its lock,
     // or exclusive use) and when we may not open it at all: only the second is about rights.
     const bool mayOpen = ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0;
     if (port.error() == QSerialPort::PermissionError && mayOpen)
-        return QStringLiteral("serial port '%1' is in use by another program").arg(device);
-    return QStringLiteral("cannot open serial port '%1': %2").arg(device, port.errorString());
+        return {LineError::Kind::InUse, QStringLiteral("serial port '%1' is in use by another program").arg(device)};
+    return {LineError::Kind::OpenFailed, QStringLiteral("cannot open serial port '%1': %2").arg(device, port.errorString())};
 }
 
 } // namespace
 
-bool SerialPortLine::open(QString *error)
+bool SerialPortLine::open(LineError *error)
 {
     close();
     hungUp = false;
@@ -65,21 +63,22 @@ bool SerialPortLine::open(QString *error)
     return true;
 }
 
-bool SerialPortLine::configure(QString *error)
+bool SerialPortLine::configure(LineError *error)
 {
     // All settings in one update: QSerialPort's one-setting-per-call would
     // fail on a pseudo-terminal, which keeps only part of each.
     const speed_t speed = standardSpeed(settings.baud);
     const TtyFormatResult format = applyLineSettings(port->handle(), device, settings, speed);
     if (!format.ok) {
-        *error = format.error;
+        *error = {LineError::Kind::SettingsRefused, format.error};
         return false;
     }
     if (!format.warning.isEmpty())
         printLineWarning(format.warning);
     // A rate without a termios constant goes through QSerialPort's own path.
     if (speed == B0 && !port->setBaudRate(settings.baud)) {
-        *error = QStringLiteral("--baud %1: the port refuses it (%2)").arg(settings.baud).arg(port->errorString());
+        *error = {LineError::Kind::SettingsRefused,
+                  QStringLiteral("--baud %1: the port refuses it (%2)").arg(settings.baud).arg(port->errorString())};
         return false;
     }
     return true;
@@ -94,17 +93,18 @@ void SerialPortLine::close()
     }
 }
 
-QString SerialPortLine::fatalError() const
+LineError SerialPortLine::fatalError() const
 {
+    using Kind = LineError::Kind;
     if (!babble.isEmpty())
-        return babble;
+        return {Kind::Babbling, babble};
     if (!port)
-        return QStringLiteral("serial port is not open");
+        return {Kind::NotOpen, QStringLiteral("serial port is not open")};
     if (port->error() == QSerialPort::ResourceError)
-        return QStringLiteral("serial port '%1' failed: %2").arg(device, port->errorString());
+        return {Kind::IoError, QStringLiteral("serial port '%1' failed: %2").arg(device, port->errorString())};
     if (hungUp)
-        return QStringLiteral("serial port '%1' hung up: the other end closed it").arg(device);
-    return QString();
+        return {Kind::ClosedByPeer, QStringLiteral("serial port '%1' hung up: the other end closed it").arg(device)};
+    return LineError();
 }
 
 bool SerialPortLine::noteHangUp()
@@ -117,11 +117,7 @@ bool SerialPortLine::noteHangUp()
     return hungUp;
 }
 
-int SerialPortLine::endOfReplyGapMs() const
-{
-    const int charUs = settings.bitsPerChar() * 1000000 / std::max(settings.baud, 1);
-    return std::max(minGapMs, (gapChars * charUs + 999) / 1000);
-}
+int SerialPortLine::endOfReplyGapMs() const { return ::endOfReplyGapMs(settings); }
 
 bool SerialPortLine::waitReadable(int ms)
 {
@@ -132,12 +128,12 @@ bool SerialPortLine::waitReadable(int ms)
     });
 }
 
-void SerialPortLine::readAvailable(QByteArray *into)
+void SerialPortLine::readAvailable(QByteArray *into, int room)
 {
     // Just what has come, straight into the reply: readAll() would allocate
     // and copy a 16 KB chunk on every call.
     const qint64 available = port->bytesAvailable();
-    const int keep = static_cast<int>(std::min<qint64>(available, std::max(0, replySurplusLimit * 2 - into->size())));
+    const int keep = static_cast<int>(std::min<qint64>(available, std::max(room, 0)));
     if (keep > 0) {
         const int had = into->size();
         into->resize(had + keep);
@@ -167,22 +163,26 @@ int SerialPortLine::discardInput()
     return static_cast<int>(std::min<qint64>(drained.bytes, discardLimitBytes * 2));
 }
 
-bool SerialPortLine::transmit(const QByteArray &bytes, int budgetMs, QString *error)
+bool SerialPortLine::transmit(const QByteArray &bytes, int budgetMs, LineError *error)
 {
     const int timeoutMs = budgetMs + static_cast<int>(settings.transferMs(static_cast<quint64>(bytes.size()))) + writeMarginMs;
-    if (!port || !babble.isEmpty()) {
+    // A line that has failed for good (hung up too) says why, not how the write failed.
+    if (fatalError().failed()) {
         *error = fatalError();
         return false;
     }
+    using Kind = LineError::Kind;
     if (port->write(bytes) != bytes.size()) {
-        *error = QStringLiteral("write failed: %1").arg(port->errorString());
+        *error = {Kind::IoError, QStringLiteral("write failed: %1").arg(port->errorString())};
         return false;
     }
     switch (waitWritten(*this, *port, timeoutMs, [this] { return port->error() == QSerialPort::TimeoutError; })) {
     case WriteEnd::Written: return true;
-    case WriteEnd::Interrupted: *error = QStringLiteral("interrupted"); return false;
-    case WriteEnd::TimedOut: *error = QStringLiteral("write timed out: %1").arg(port->errorString()); return false;
-    case WriteEnd::Failed: *error = QStringLiteral("write failed: %1").arg(port->errorString()); return false;
+    case WriteEnd::Interrupted: *error = interruptedError(); return false;
+    case WriteEnd::TimedOut:
+        *error = {Kind::TimedOut, QStringLiteral("write timed out: %1").arg(port->errorString())};
+        return false;
+    case WriteEnd::Failed: *error = {Kind::IoError, QStringLiteral("write failed: %1").arg(port->errorString())}; return false;
     }
     return true;
 }
@@ -196,7 +196,7 @@ QByteArray SerialPortLine::collect(int replyLength, int timeoutMs, int *firstByt
     }
     ReplySource source;
     source.waitForBytes = [this](int ms) { return waitReadable(ms); };
-    source.take = [this](QByteArray *into) { readAvailable(into); };
+    source.take = [this](QByteArray *into, int room) { readAvailable(into, room); };
     return collectReply(source, replyLength, timeoutMs, endOfReplyGapMs(), firstByteMs);
 }
 

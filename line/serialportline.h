@@ -17,20 +17,20 @@ public:
     SerialPortLine(const SerialPortLine &) = delete;
     SerialPortLine &operator=(const SerialPortLine &) = delete;
 
-    bool open(QString *error) override;
+    bool open(LineError *error) override;
     void close() override;
     int discardInput() override;
-    bool transmit(const QByteArray &bytes, int budgetMs, QString *error) override;
+    bool transmit(const QByteArray &bytes, int budgetMs, LineError *error) override;
     QByteArray collect(int replyLength, int timeoutMs, int *firstByteMs = nullptr) override;
     QByteArray receive(int waitMs) override;
     // Three character times, never under 2 ms.
     int endOfReplyGapMs() const override;
-    QString fatalError() const override;
+    LineError fatalError() const override;
 
 private:
     // The line settings onto the open port; false with *error when it refuses one.
-    bool configure(QString *error);
-    void readAvailable(QByteArray *into);
+    bool configure(LineError *error);
+    void readAvailable(QByteArray *into, int room);   // at most room bytes; the rest skipped
     bool waitReadable(int ms);   // waitForReadyRead that honours interrupt()
     // After a wait that said readable brought nothing: notes whether the other end hung up.
     bool noteHangUp();

@@ -3,6 +3,7 @@
 #include "inputdrain.h"
 #include "linewaits.h"
 #include "replycollector.h"
+#include "replyend.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtNetwork/QTcpSocket>
@@ -12,35 +13,22 @@
 
 namespace {
 
-// A device server on the same site answers a connect at once; one on a
-// distant network within a few seconds.
-constexpr int connectTimeoutMs = 5000;
-// Both ways through the network and the server's own buffering, on top of
-// the reply timeout a serial line would need.
-constexpr int networkReplyMarginMs = 250;
-// A reply may come in several segments; a segment boundary adds this much
-// to the gaps of the serial line behind the server.
-constexpr int networkJitterMs = 3;
-// A reply of unknown length ends after this many quiet character times.
-constexpr int gapChars = 3;
-constexpr int minSerialGapMs = 2;
-// Slack for the kernel on top of the caller's budget.
-constexpr int writeMarginMs = 100;
 // What the socket holds unread; beyond it the kernel's buffers fill and TCP
 // holds the server back. Well above a reply and what a collect keeps of one.
 constexpr qint64 readBufferBytes = 64 * 1024;
 
-QString connectError(const QTcpSocket &socket, const QString &host, const QString &where)
+LineError connectError(const QTcpSocket &socket, const QString &host, const QString &where, int timeoutMs)
 {
+    using Kind = LineError::Kind;
     switch (socket.error()) {
     case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral("cannot resolve host '%1': %2").arg(host, socket.errorString());
+        return {Kind::OpenFailed, QStringLiteral("cannot resolve host '%1': %2").arg(host, socket.errorString())};
     case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("cannot connect to %1: connection refused").arg(where);
+        return {Kind::OpenFailed, QStringLiteral("cannot connect to %1: connection refused").arg(where)};
     case QAbstractSocket::SocketTimeoutError:
-        return QStringLiteral("cannot connect to %1: no answer within %2 s").arg(where).arg(connectTimeoutMs / 1000);
+        return {Kind::TimedOut, QStringLiteral("cannot connect to %1: no answer within %2").arg(where, durationText(timeoutMs))};
     default:
-        return QStringLiteral("cannot connect to %1: %2").arg(where, socket.errorString());
+        return {Kind::OpenFailed, QStringLiteral("cannot connect to %1: %2").arg(where, socket.errorString())};
     }
 }
 
@@ -56,15 +44,15 @@ QString TcpLine::endpoint() const
     return (v6 ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2")).arg(options.host).arg(options.port);
 }
 
-bool TcpLine::open(QString *error)
+bool TcpLine::open(LineError *error)
 {
     close();
     babble.clear();
     socket = std::make_unique<QTcpSocket>();
     socket->setReadBufferSize(readBufferBytes);
     socket->connectToHost(options.host, options.port);
-    if (!socket->waitForConnected(connectTimeoutMs)) {
-        *error = connectError(*socket, options.host, endpoint());
+    if (!socket->waitForConnected(options.network.connectMs)) {
+        *error = connectError(*socket, options.host, endpoint(), options.network.connectMs);
         socket.reset();
         return false;
     }
@@ -76,7 +64,7 @@ bool TcpLine::open(QString *error)
     }
     discardInput();
     if (!babble.isEmpty()) {
-        *error = babble;
+        *error = {LineError::Kind::Babbling, babble};
         close();
         return false;
     }
@@ -99,27 +87,23 @@ void TcpLine::failForGood(const QString &why)
         babble = why;
 }
 
-QString TcpLine::fatalError() const
+LineError TcpLine::fatalError() const
 {
+    using Kind = LineError::Kind;
     if (!babble.isEmpty())
-        return babble;
+        return {Kind::Babbling, babble};
     if (!socket)
-        return QStringLiteral("not connected to %1").arg(endpoint());
+        return {Kind::NotOpen, QStringLiteral("not connected to %1").arg(endpoint())};
     if (connected())
-        return QString();
+        return LineError();
     if (socket->error() == QAbstractSocket::RemoteHostClosedError)
-        return QStringLiteral("the server at %1 closed the connection").arg(endpoint());
-    return QStringLiteral("connection to %1 lost: %2").arg(endpoint(), socket->errorString());
+        return {Kind::ClosedByPeer, QStringLiteral("the server at %1 closed the connection").arg(endpoint())};
+    return {Kind::IoError, QStringLiteral("connection to %1 lost: %2").arg(endpoint(), socket->errorString())};
 }
 
-int TcpLine::endOfReplyGapMs() const
-{
-    const LineSettings &line = options.settings;
-    const int charUs = line.bitsPerChar() * 1000000 / std::max(line.baud, 1);
-    return std::max(minSerialGapMs, (gapChars * charUs + 999) / 1000) + networkJitterMs;
-}
+int TcpLine::endOfReplyGapMs() const { return ::endOfReplyGapMs(options.settings) + options.network.jitterMs; }
 
-bool TcpLine::negotiate(QString *) { return true; }
+bool TcpLine::negotiate(LineError *) { return true; }
 
 QByteArray TcpLine::toWire(const QByteArray &data) { return data; }
 
@@ -150,23 +134,26 @@ QByteArray TcpLine::receive(int waitMs)
     return data;
 }
 
-bool TcpLine::send(const QByteArray &wire, int timeoutMs, QString *error)
+bool TcpLine::send(const QByteArray &wire, int timeoutMs, LineError *error)
 {
+    using Kind = LineError::Kind;
     if (!connected() || !babble.isEmpty()) {
         *error = fatalError();
         return false;
     }
     if (socket->write(wire) != wire.size()) {
-        *error = QStringLiteral("write to %1 failed: %2").arg(endpoint(), socket->errorString());
+        *error = {Kind::IoError, QStringLiteral("write to %1 failed: %2").arg(endpoint(), socket->errorString())};
         return false;
     }
     switch (waitWritten(*this, *socket, timeoutMs,
                         [this] { return socket->error() == QAbstractSocket::SocketTimeoutError; })) {
     case WriteEnd::Written: return true;
-    case WriteEnd::Interrupted: *error = QStringLiteral("interrupted"); return false;
-    case WriteEnd::TimedOut: *error = QStringLiteral("write to %1 timed out").arg(endpoint()); return false;
+    case WriteEnd::Interrupted: *error = interruptedError(); return false;
+    case WriteEnd::TimedOut: *error = {Kind::TimedOut, QStringLiteral("write to %1 timed out").arg(endpoint())}; return false;
     case WriteEnd::Failed:
-        *error = QStringLiteral("write to %1 failed: %2").arg(endpoint(), socket->errorString());
+        // The peer may have gone meanwhile: say so, as a collect would.
+        *error = {connected() ? Kind::IoError : fatalError().kind,
+                  QStringLiteral("write to %1 failed: %2").arg(endpoint(), socket->errorString())};
         return false;
     }
     return true;
@@ -203,9 +190,9 @@ int TcpLine::discardInput()
     return static_cast<int>(std::min<qint64>(data, std::numeric_limits<int>::max()));
 }
 
-bool TcpLine::transmit(const QByteArray &bytes, int budgetMs, QString *error)
+bool TcpLine::transmit(const QByteArray &bytes, int budgetMs, LineError *error)
 {
-    return send(toWire(bytes), budgetMs + writeMarginMs, error);
+    return send(toWire(bytes), budgetMs + options.network.writeMarginMs, error);
 }
 
 QByteArray TcpLine::collect(int replyLength, int timeoutMs, int *firstByteMs)
@@ -218,11 +205,11 @@ QByteArray TcpLine::collect(int replyLength, int timeoutMs, int *firstByteMs)
     // Bytes that came with a telnet command may leave no data: wait on for the rest.
     ReplySource source;
     source.waitForBytes = [this](int ms) { return waitReadable(ms); };
-    source.take = [this](QByteArray *into) {
+    source.take = [this](QByteArray *into, int room) {
         QByteArray data;
         readAvailable(&data);
-        into->append(data.left(std::max(0, 2 * replySurplusLimit - into->size())));
+        into->append(data.left(room));
     };
-    const int margin = options.exactTimeout ? 0 : networkReplyMarginMs;
+    const int margin = options.exactTimeout ? 0 : options.network.replyMarginMs;
     return collectReply(source, replyLength, timeoutMs + margin, endOfReplyGapMs(), firstByteMs);
 }

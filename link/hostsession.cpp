@@ -4,7 +4,7 @@
 #include "line.h"
 #include "linediscipline.h"
 #include "quietwait.h"
-#include "replycollector.h"
+#include "replyend.h"
 #include "replytimeout.h"
 
 #include <QtCore/QThread>
@@ -276,14 +276,14 @@ void HostSession::run()
 
 bool HostSession::openLine(Line &line)
 {
-    QString error;
+    LineError error;
     const bool ok = line.open(&error);
     QMutexLocker lock(&mutex);
     clock.start();
     cycleStartMs = 0;
     cycleStartBytes = 0;
     if (!ok) {
-        fatal = error;
+        fatal = error.text;
         enterStateLocked(SessionState::Failed);
         return false;
     }
@@ -317,11 +317,11 @@ bool HostSession::serveNext(Line &line)
         return false;
     const ExchangeRecord record = exchange(line, frame);
     observe(record);
-    const QString lineError = line.fatalError();
-    if (!lineError.isEmpty()) {
+    const LineError lineError = line.fatalError();
+    if (lineError.failed()) {
         if (settings.reconnect)
-            return reopenLine(line, lineError);
-        fail(lineError);
+            return reopenLine(line, lineError.text);
+        fail(lineError.text);
         return false;
     }
     return true;
@@ -334,11 +334,11 @@ ExchangeRecord HostSession::exchange(Line &line, SendFrame *frame)
     const int timeoutMs = replyTimeoutMs(settings, record.sent.size(), record.replyLength);
     quietenLine(line, timeoutMs, &record);
     record.sendStartMs = nowMs();
-    bool sent = line.fatalError().isEmpty();
-    if (!sent)
-        record.error = line.fatalError();
-    else
-        sent = line.transmit(record.sent, timeoutMs, &record.error);
+    LineError sendError = line.fatalError();
+    bool sent = !sendError.failed();
+    if (sent)
+        sent = line.transmit(record.sent, timeoutMs, &sendError);
+    record.error = sendError.text;
     record.sendEndMs = nowMs();
     if (sent) {
         int firstByteMs = -1;
@@ -377,7 +377,7 @@ void HostSession::quietenLine(Line &line, int timeoutMs, ExchangeRecord *record)
     const QuietWait quiet = waitForQuiet(line, quietDueMs, quietLimitMs(quietDueMs));
     quietDueMs = 0;
     record->quietWaitMs = quiet.waitedMs;
-    record->babbling = !quiet.quiet && !line.interrupted() && line.fatalError().isEmpty();
+    record->babbling = !quiet.quiet && !line.interrupted() && !line.fatalError().failed();
     record->discarded += quiet.bytes;
     record->discardedBytes = quiet.kept;
     if (restartCycleClock) {
@@ -403,7 +403,7 @@ void HostSession::checkReplyTiming(Line &line, ExchangeRecord *record)
     // A reply is whole only once the line stays quiet for a gap after it: what follows
     // may be the real reply behind a late one, so the driver gets it all, as a wrong length.
     const QByteArray more = line.receive(line.endOfReplyGapMs());
-    record->received.append(more.left(replySurplusLimit));
+    record->received.append(more.left(replySizeCap(expected) - record->received.size()));
 }
 
 void HostSession::observe(const ExchangeRecord &record)

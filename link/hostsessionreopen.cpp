@@ -23,7 +23,7 @@ bool HostSession::reopenLine(Line &line, const QString &why)
     for (int attempt = 0;; ++attempt) {
         if (!pause(reopenDelayMs(attempt)))
             return false;
-        QString error;
+        LineError error;
         const bool opened = line.open(&error);
         QMutexLocker lock(&mutex);
         ++figures.reopenAttempts;
@@ -31,7 +31,7 @@ bool HostSession::reopenLine(Line &line, const QString &why)
             return false;
         if (opened)
             break;
-        figures.downReason = error;
+        figures.downReason = error.text;
         changed.wakeAll();
     }
     // A cycle after the outage reads every block of the plan anew, and its

@@ -11,6 +11,8 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -89,6 +91,8 @@ bool SimServer::adoptLine(int descriptor, QString *error)
         return false;
     }
     fd = descriptor;
+    struct stat status = {};
+    isSocket = fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
     return true;
 }
 
@@ -205,7 +209,9 @@ bool SimServer::writeAll(const QByteArray &bytes, const Config &cfg, Clock::time
         } else if (!sleepUntil(start)) {
             return false;
         }
-        const ssize_t n = ::write(fd, bytes.constData() + sent, size_t(due - sent));
+        // A socket whose client has just gone must fail the write, not raise SIGPIPE.
+        const ssize_t n = isSocket ? ::send(fd, bytes.constData() + sent, size_t(due - sent), MSG_NOSIGNAL)
+                                   : ::write(fd, bytes.constData() + sent, size_t(due - sent));
         if (n > 0) {
             sent += n;
             lastProgress = Clock::now();

@@ -89,6 +89,7 @@ private:
     PlcSimulator *simulator;
     int fd = -1;
     int wakeFd = -1;                  // stop() signals it to end the loop's wait for input
+    bool isSocket = false;            // an adopted client's socket: written with send()
     mutable QMutex configMutex;
     Config settings;
     std::atomic<bool> stopping{false};

@@ -7,7 +7,6 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -99,8 +98,6 @@ bool TcpSimServer::start(QString *error)
         *error = listener < 0 ? QStringLiteral("not listening") : QStringLiteral("the server is already running");
         return false;
     }
-    // A reply written to a client that has just hung up must not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
     stopping = false;
     worker = std::thread([this] { run(); });
     return true;

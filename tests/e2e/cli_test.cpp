@@ -32,7 +32,7 @@ TEST(Tool, EveryCommandTakesVersionAndHelpCommandIsItsHelp)
     const ToolRun version = runTool({QStringLiteral("--version")});
     ASSERT_EQ(version.exitCode, 0);
     ASSERT_TRUE(version.out.startsWith("snpx ")) << version.out.constData();
-    for (const char *command : {"poll", "plan", "sim", "tap", "sniff", "decode"}) {
+    for (const char *command : {"poll", "plan", "sim", "tap", "sniff", "decode", "report"}) {
         const ToolRun run = runTool({QLatin1String(command), QStringLiteral("--version")});
         EXPECT_EQ(run.exitCode, 0) << command << ": " << run.err.constData();
         EXPECT_EQ(run.out, version.out) << command;
@@ -41,9 +41,33 @@ TEST(Tool, EveryCommandTakesVersionAndHelpCommandIsItsHelp)
         EXPECT_EQ(help.out, runTool({QLatin1String(command), QStringLiteral("--help")}).out) << command;
         EXPECT_TRUE(help.out.startsWith("Usage: snpx " + QByteArray(command))) << help.out.constData();
     }
+    // The usage line names the files a command takes.
+    for (const auto &[command, usage] : {std::pair{"decode", "Usage: snpx decode [options] FILE\n"},
+                                         std::pair{"report", "Usage: snpx report [options] INPUT\n"},
+                                         std::pair{"poll", "Usage: snpx poll [options]\n"}}) {
+        const ToolRun help = runTool({QStringLiteral("help"), QLatin1String(command)});
+        EXPECT_TRUE(help.out.startsWith(usage)) << help.out.constData();
+    }
     const ToolRun unknown = runTool({QStringLiteral("help"), QStringLiteral("bogus")});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.err.contains("unknown command 'bogus'")) << unknown.err.constData();
+}
+
+TEST(Tool, UsageLineLeadsWithARequiredChoiceAndCommandsAreNamedOnce)
+{
+    // What the parser cannot say comes before what it does.
+    const ToolRun sim = runTool({QStringLiteral("sim"), QStringLiteral("--help")});
+    ASSERT_TRUE(sim.finished);
+    EXPECT_TRUE(sim.out.startsWith("Usage: snpx sim (--pty | --port DEVICE | --tcp [ADDR:]PORT) [options]\n"))
+        << sim.out.constData();
+    // An unknown command is answered with the commands the help lists.
+    const ToolRun top = runTool({QStringLiteral("--help")});
+    const ToolRun unknown = runTool({QStringLiteral("bogus")});
+    EXPECT_EQ(unknown.exitCode, 2);
+    for (const char *command : {"poll", "plan", "sim", "tap", "sniff", "decode", "report"}) {
+        EXPECT_TRUE(top.out.contains(QByteArray("\n  ") + command + ' ')) << command << ": " << top.out.constData();
+        EXPECT_TRUE(unknown.err.contains(command)) << command << ": " << unknown.err.constData();
+    }
 }
 
 TEST(Tool, BadInputGivesOneLineAndStatusTwo)

@@ -1,6 +1,7 @@
 // The exchange record's vocabulary: how an exchange is judged from what the
 // line did and what the driver said, and what the figures and the trace
 // make of a record.
+#include "exchangejson.h"
 #include "exchangerecord.h"
 #include "exchangetrace.h"
 #include "framebytes.h"
@@ -128,6 +129,57 @@ TEST(ExchangeTrace, LabelsEveryFrameAndTellsSilenceFromRefusal)
             << lines.at(0).toStdString();
         EXPECT_TRUE(lines.at(0).contains(hexBytes(step.frame.bytes.left(4)))) << lines.at(0).toStdString();
         EXPECT_TRUE(lines.at(1).endsWith(QLatin1String(step.note))) << lines.at(1).toStdString();
+    }
+}
+
+// The poll log's exchange lines: what goes out comes back, and a line of any other shape is refused.
+TEST(ExchangeJson, ReadsBackWhatItWritesAndRefusesOtherShapes)
+{
+    ExchangeRecord r;
+    r.sent = QByteArray::fromHex("1B5800FF");
+    r.received = QByteArray::fromHex("1B52");
+    r.attach = true;
+    r.replyLength = 24;
+    r.discarded = 3;
+    r.sendStartMs = 1.0004;
+    r.sendEndMs = 2.5;
+    r.replyStartMs = -1;
+    r.replyEndMs = 530.25;
+    r.outcome = ExchangeOutcome::WrongLength;
+    r.result = ResultRetrying;
+    ExchangeRecord back;
+    ASSERT_TRUE(exchangeFromJson(exchangeJson(r), &back));
+    EXPECT_EQ(back.sent, r.sent);
+    EXPECT_EQ(back.received, r.received);
+    EXPECT_TRUE(back.attach);
+    EXPECT_EQ(back.replyLength, 24);
+    EXPECT_EQ(back.discarded, 3);
+    EXPECT_DOUBLE_EQ(back.sendStartMs, 1.0);   // to the microsecond
+    EXPECT_DOUBLE_EQ(back.replyStartMs, -1);
+    EXPECT_DOUBLE_EQ(back.replyEndMs, 530.25);
+    EXPECT_EQ(back.outcome, ExchangeOutcome::WrongLength);
+    EXPECT_EQ(back.result, ResultRetrying);
+
+    for (int i = 0; i < exchangeOutcomeCount; ++i) {
+        ExchangeOutcome o = ExchangeOutcome::Good;
+        ASSERT_TRUE(outcomeFromName(outcomeName(static_cast<ExchangeOutcome>(i)), &o));
+        EXPECT_EQ(static_cast<int>(o), i);
+    }
+    struct Bad { const char *name; const char *key; QJsonValue value; };
+    const Bad bad[] = {
+        {"odd hex", "sent", QStringLiteral("1B5")},
+        {"not hex", "received", QStringLiteral("zz")},
+        {"number as text", "sendEndMs", QStringLiteral("2.5")},
+        {"unknown outcome", "outcome", QStringLiteral("fine")},
+        {"attach as number", "attach", 1},
+        {"huge result", "result", 1e300},
+    };
+    for (const Bad &b : bad) {
+        QJsonObject o = exchangeJson(r);
+        o.insert(QLatin1String(b.key), b.value);
+        EXPECT_FALSE(exchangeFromJson(o, &back)) << b.name;
+        o.remove(QLatin1String(b.key));
+        EXPECT_FALSE(exchangeFromJson(o, &back)) << b.name << " missing";
     }
 }
 

@@ -279,9 +279,23 @@ TEST(CycleLog, CsvAndJsonLinesCarryTheWallClock)
     }
     QFile jsonFile(json);
     ASSERT_TRUE(jsonFile.open(QIODevice::ReadOnly));
+    // The JSON log: the line's settings first, then the cycles among the exchanges, the figures last.
     const QList<QByteArray> objects = lines(jsonFile.readAll());
-    ASSERT_EQ(objects.size(), 2);
-    EXPECT_EQ(QJsonDocument::fromJson(objects.at(1)).object().value(QStringLiteral("cycle")).toInt(), 2);
+    ASSERT_GE(objects.size(), 4);
+    const QJsonObject start = QJsonDocument::fromJson(objects.constFirst()).object();
+    EXPECT_EQ(start.value(QStringLiteral("log")).toString(), QStringLiteral("snpx poll"));
+    EXPECT_EQ(start.value(QStringLiteral("line")).toObject().value(QStringLiteral("baud")).toInt(), 19200);
+    EXPECT_TRUE(QJsonDocument::fromJson(objects.constLast()).object().value(QStringLiteral("figures")).isArray());
+    QList<int> cycles;
+    int exchanges = 0;
+    for (const QByteArray &line : objects) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.contains(QStringLiteral("cycle")))
+            cycles << o.value(QStringLiteral("cycle")).toInt();
+        exchanges += o.contains(QStringLiteral("exchange")) ? 1 : 0;
+    }
+    EXPECT_EQ(cycles, (QList<int>{1, 2}));
+    EXPECT_GE(exchanges, 3);   // the attach and two reads at least
 }
 
 // A log is a record: one that is there is not written over unasked, and one that cannot be

@@ -43,8 +43,8 @@ protected:
         LineSettings settings;
         settings.baud = baud;
         line = std::make_unique<SerialPortLine>(path, settings);
-        QString error;
-        ASSERT_TRUE(line->open(&error)) << error.toStdString();
+        LineError error;
+        ASSERT_TRUE(line->open(&error)) << error.text.toStdString();
     }
     void peerSends(const QByteArray &bytes)
     {
@@ -91,8 +91,8 @@ TEST_F(ReplyCollect, KnownLengthEndsWithItsBytesUnknownAtTheGap)
 TEST_F(ReplyCollect, SurplusAfterACompleteReplyIsCountedBeforeTheNextTransmit)
 {
     const QByteArray request = bytesOf(24, 'A');
-    QString error;
-    ASSERT_TRUE(line->transmit(request, 1000, &error)) << error.toStdString();
+    LineError error;
+    ASSERT_TRUE(line->transmit(request, 1000, &error)) << error.text.toStdString();
     char got[64] = {};
     ASSERT_EQ(::read(master, got, sizeof got), request.size());
     EXPECT_EQ(QByteArray(got, request.size()), request);

@@ -178,8 +178,9 @@ TEST_P(StaleReplyFaults, NoBlockShowsAnothersValuesAndEachFaultCostsOneExchange)
     // After a failed attach the next one waited for the quiet window.
     const int windowMs = lateReplyWindowMs(options, timeoutMs);
     for (int i = 1; i < all.size(); ++i) {
-        if (all.at(i).attach && all.at(i - 1).outcome != ExchangeOutcome::Good)
+        if (all.at(i).attach && all.at(i - 1).outcome != ExchangeOutcome::Good) {
             EXPECT_GE(all.at(i).quietWaitMs, windowMs - 1) << "attach at exchange " << i;
+        }
     }
 
     const SessionStats s = session->stats();

@@ -50,14 +50,7 @@ ToolRun runProgram(const QString &program, const QStringList &arguments, const T
 ToolRun runOnTerminal(const QStringList &arguments, const ToolPoke &poke)
 {
     ToolRun run;
-    std::vector<QByteArray> storage;
-    storage.push_back(QByteArray(SNPX_TOOL_PATH));
-    for (const QString &a : arguments)
-        storage.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &a : storage)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    ToolArgv argv(arguments);
     struct winsize size = {};
     size.ws_row = 50;
     size.ws_col = 200;
@@ -66,7 +59,7 @@ ToolRun runOnTerminal(const QStringList &arguments, const ToolPoke &poke)
     if (pid < 0)
         return run;
     if (pid == 0) {
-        execv(argv[0], argv.data());
+        execv(argv.data()[0], argv.data());
         _exit(127);
     }
     QElapsedTimer clock;
@@ -112,6 +105,16 @@ QStringList toolArgs(std::initializer_list<const char *> list)
     for (const char *a : list)
         out << QString::fromUtf8(a);
     return out;
+}
+
+ToolArgv::ToolArgv(const QStringList &arguments)
+{
+    storage.push_back(QByteArray(SNPX_TOOL_PATH));
+    for (const QString &a : arguments)
+        storage.push_back(a.toLocal8Bit());
+    for (QByteArray &a : storage)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
 }
 
 QList<QByteArray> lines(const QByteArray &text)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 class QProcess;
 
@@ -56,6 +57,17 @@ private:
 };
 
 QStringList toolArgs(std::initializer_list<const char *> list);
+
+// The tool's path and `arguments` as the argv of an exec, alive as long as it is.
+class ToolArgv {
+public:
+    explicit ToolArgv(const QStringList &arguments);
+    char **data() { return pointers.data(); }
+
+private:
+    std::vector<QByteArray> storage;
+    std::vector<char *> pointers;
+};
 QList<QByteArray> lines(const QByteArray &text);
 
 // A simulated PLC on a pseudo-terminal for the tool to open with --port.

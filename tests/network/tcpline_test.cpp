@@ -1,10 +1,11 @@
 // The network backends against a scripted device server on loopback: the
-// connection's errors, the COM-PORT-OPTION set-up and its refusals, the
-// data stream's escaping both ways, telnet traffic amid a reply, and a
-// server that goes away.
+// connection's errors and their kinds, the COM-PORT-OPTION set-up and its
+// refusals, the data stream's escaping both ways, telnet traffic amid a
+// reply, and a server that goes away.
 #include "line.h"
 #include "networkhelpers.h"
-#include "replycollector.h"
+#include "replyend.h"
+#include "telnetoptions.h"
 #include "testbytes.h"
 
 #include <QtCore/QElapsedTimer>
@@ -34,6 +35,10 @@ LineOptions networkLine(LineOptions::Kind kind, quint16 port)
     options.exactTimeout = true;
     return options;
 }
+
+using Kind = LineError::Kind;
+
+std::string kindName(Kind kind) { return lineErrorKindName(kind).toStdString(); }
 
 // Greets, then answers the settings with `answers` once they have come.
 void negotiate(int fd, const QByteArray &answers)
@@ -78,42 +83,52 @@ TEST(NetworkLine, ConnectFailuresNameTheServer)
         LineOptions options = networkLine(c.kind, closed);
         options.host = c.host;
         const std::unique_ptr<Line> line = makeLine(options);
-        QString error;
+        EXPECT_EQ(line->fatalError().kind, Kind::NotOpen) << c.name;
+        LineError error;
         EXPECT_FALSE(line->open(&error)) << c.name;
-        EXPECT_TRUE(error.contains(QLatin1String(c.says))) << c.name << ": " << error.toStdString();
-        EXPECT_FALSE(line->fatalError().isEmpty()) << c.name;
+        EXPECT_EQ(error.kind, Kind::OpenFailed) << c.name << ": " << kindName(error.kind);
+        EXPECT_TRUE(error.text.contains(QLatin1String(c.says))) << c.name << ": " << error.text.toStdString();
+        EXPECT_EQ(line->fatalError().kind, Kind::NotOpen) << c.name;
+        EXPECT_FALSE(line->transmit(hexBytes("00"), 100, &error)) << c.name;
+        EXPECT_EQ(error.kind, Kind::NotOpen) << c.name << ": " << kindName(error.kind);
     }
 }
 
 TEST(NetworkLine, Rfc2217SetUpFailures)
 {
     // What the server sends after the host's offers, and after its settings.
-    struct Case { const char *name; QByteArray first; QByteArray then; const char *says; };
+    struct Case { const char *name; QByteArray first; QByteArray then; Kind kind; const char *says; };
     const QByteArray doComPort = hexBytes("FF FD 2C");
     const Case cases[] = {
-        {"COM-PORT-OPTION refused", hexBytes("FF FE 2C"), {}, "refuses COM-PORT-OPTION"},
+        {"COM-PORT-OPTION refused", hexBytes("FF FE 2C"), {}, Kind::SettingsRefused, "refuses COM-PORT-OPTION"},
         {"another baud rate applied", doComPort,
          hexBytes("FF FA 2C 65 00 00 25 80 FF F0 FF FA 2C 66 08 FF F0 FF FA 2C 67 02 FF F0 FF FA 2C 68 01 FF F0"),
-         "set baud rate 9600, not baud rate 19200"},
+         Kind::SettingsRefused, "set baud rate 9600, not baud rate 19200"},
         {"parity not applied", doComPort,
          hexBytes("FF FA 2C 65 00 00 4B 00 FF F0 FF FA 2C 66 08 FF F0 FF FA 2C 67 01 FF F0 FF FA 2C 68 01 FF F0"),
-         "set parity none, not parity odd"},
-        {"settings never answered", doComPort, {}, "did not answer the serial settings"},
-        {"no telnet at all (a raw server)", {}, {}, "did not answer the COM-PORT-OPTION"},
+         Kind::SettingsRefused, "set parity none, not parity odd"},
+        {"settings never answered", doComPort, {}, Kind::TimedOut, "did not answer the serial settings within 250 ms"},
+        {"no telnet at all (a raw server)", {}, {}, Kind::TimedOut, "did not answer the COM-PORT-OPTION"},
     };
+    const int offerBytes = TelnetOptions().offers().size();
     for (const Case &c : cases) {
         ScriptedServer server([&](int fd) {
-            ScriptedServer::readQuiet(fd, 100);
+            ScriptedServer::readCount(fd, offerBytes);
             ScriptedServer::writeAll(fd, c.first);
-            ScriptedServer::readQuiet(fd, 100);
+            if (c.first == doComPort)
+                ScriptedServer::readCount(fd, settingRequests.size());
             ScriptedServer::writeAll(fd, c.then);
             ScriptedServer::readQuiet(fd, 4000, 4000);   // until the host hangs up
         });
-        const std::unique_ptr<Line> line = makeLine(networkLine(LineOptions::Kind::Rfc2217, server.port()));
-        QString error;
+        LineOptions options = networkLine(LineOptions::Kind::Rfc2217, server.port());
+        // A server that does not answer is given up soon.
+        options.network.negotiationMs = 250;
+        const std::unique_ptr<Line> line = makeLine(options);
+        LineError error;
         EXPECT_FALSE(line->open(&error)) << c.name;
-        EXPECT_TRUE(error.contains(QLatin1String(c.says))) << c.name << ": " << error.toStdString();
-        EXPECT_TRUE(error.contains(QStringLiteral("127.0.0.1:%1").arg(server.port()))) << error.toStdString();
+        EXPECT_EQ(error.kind, c.kind) << c.name << ": " << kindName(error.kind);
+        EXPECT_TRUE(error.text.contains(QLatin1String(c.says))) << c.name << ": " << error.text.toStdString();
+        EXPECT_TRUE(error.text.contains(QStringLiteral("127.0.0.1:%1").arg(server.port()))) << error.text.toStdString();
     }
 }
 
@@ -131,13 +146,13 @@ TEST(NetworkLine, Rfc2217EscapesDataBothWaysAmidTelnetTraffic)
         fromHost.add(ScriptedServer::readQuiet(fd, 1000));   // the next request, with the echo refusal
     });
     const std::unique_ptr<Line> line = makeLine(networkLine(LineOptions::Kind::Rfc2217, server.port()));
-    QString error;
-    ASSERT_TRUE(line->open(&error)) << error.toStdString();
-    ASSERT_TRUE(line->transmit(hexBytes("1B FF FF 00"), 500, &error)) << error.toStdString();
+    LineError error;
+    ASSERT_TRUE(line->open(&error)) << error.text.toStdString();
+    ASSERT_TRUE(line->transmit(hexBytes("1B FF FF 00"), 500, &error)) << error.text.toStdString();
     EXPECT_EQ(line->collect(4, 2000), hexBytes("01 FF FF 02"));
-    ASSERT_TRUE(line->transmit(hexBytes("05"), 500, &error)) << error.toStdString();
+    ASSERT_TRUE(line->transmit(hexBytes("05"), 500, &error)) << error.text.toStdString();
     line->collect(1, 100);
-    EXPECT_TRUE(line->fatalError().isEmpty());
+    EXPECT_FALSE(line->fatalError().failed());
     line->close();
     server.wait();
     EXPECT_EQ(fromHost.get(), hexBytes("1B FF FF FF FF 00  FF FE 01 05"));
@@ -152,8 +167,8 @@ TEST(NetworkLine, RawTcpPassesBytesAsTheyAre)
         ScriptedServer::readQuiet(fd, 300);
     });
     const std::unique_ptr<Line> line = makeLine(networkLine(LineOptions::Kind::RawTcp, server.port()));
-    QString error;
-    ASSERT_TRUE(line->open(&error)) << error.toStdString();
+    LineError error;
+    ASSERT_TRUE(line->open(&error)) << error.text.toStdString();
     ASSERT_TRUE(line->transmit(hexBytes("1B FF FF 00"), 500, &error));
     EXPECT_EQ(line->collect(5, 2000), hexBytes("FF FF FF FA 00"));
     line->close();
@@ -174,8 +189,8 @@ TEST(NetworkLine, ReplyEndsWithTheBackendsGap)
     });
     LineOptions options = networkLine(LineOptions::Kind::RawTcp, server.port());
     const std::unique_ptr<Line> line = makeLine(options);
-    QString error;
-    ASSERT_TRUE(line->open(&error)) << error.toStdString();
+    LineError error;
+    ASSERT_TRUE(line->open(&error)) << error.text.toStdString();
     EXPECT_GT(line->endOfReplyGapMs(), 2);   // more than the serial line's own gap
     line->transmit(hexBytes("00"), 500, &error);
     EXPECT_EQ(line->collect(2, 2000), hexBytes("01 02 03 04"));
@@ -193,12 +208,15 @@ TEST(NetworkLine, ServerThatClosesIsFatal)
             ScriptedServer::writeAll(fd, hexBytes("01"));   // half a reply, then gone
         });
         const std::unique_ptr<Line> line = makeLine(networkLine(kind, server.port()));
-        QString error;
-        ASSERT_TRUE(line->open(&error)) << error.toStdString();
+        LineError error;
+        ASSERT_TRUE(line->open(&error)) << error.text.toStdString();
         ASSERT_TRUE(line->transmit(hexBytes("00"), 500, &error));
         EXPECT_EQ(line->collect(2, 3000), hexBytes("01"));
-        EXPECT_TRUE(line->fatalError().contains(QLatin1String("closed the connection"))) << line->fatalError().toStdString();
+        EXPECT_EQ(line->fatalError().kind, Kind::ClosedByPeer) << kindName(line->fatalError().kind);
+        EXPECT_TRUE(line->fatalError().text.contains(QLatin1String("closed the connection")))
+            << line->fatalError().text.toStdString();
         EXPECT_FALSE(line->transmit(hexBytes("00"), 500, &error));
+        EXPECT_EQ(error.kind, Kind::ClosedByPeer) << kindName(error.kind);
     }
 }
 
@@ -210,8 +228,8 @@ TEST(NetworkLine, ReplyTimeoutHasANetworkMarginUnlessGivenByHand)
         LineOptions options = networkLine(LineOptions::Kind::RawTcp, server.port());
         options.exactTimeout = exact;
         const std::unique_ptr<Line> line = makeLine(options);
-        QString error;
-        ASSERT_TRUE(line->open(&error)) << error.toStdString();
+        LineError error;
+        ASSERT_TRUE(line->open(&error)) << error.text.toStdString();
         QElapsedTimer clock;
         clock.start();
         EXPECT_TRUE(line->collect(4, 100).isEmpty());
@@ -253,20 +271,20 @@ TEST(NetworkLine, FloodingPeerFailsTheLine)
             ScriptedServer::flood(fd, c.pattern);
         });
         const std::unique_ptr<Line> line = makeLine(networkLine(c.kind, server.port()));
-        QString error;
+        LineError error;
         const bool opened = line->open(&error);
         // A raw flood may come only after the open has looked; the set-up of RFC 2217 waits for it.
         if (c.kind == Kind::Rfc2217) {
-            EXPECT_EQ(opened, c.afterSetUp) << c.name << ": " << error.toStdString();
+            EXPECT_EQ(opened, c.afterSetUp) << c.name << ": " << error.text.toStdString();
         }
         if (opened) {
-            ASSERT_TRUE(line->transmit(hexBytes("00"), 500, &error)) << c.name << ": " << error.toStdString();
+            ASSERT_TRUE(line->transmit(hexBytes("00"), 500, &error)) << c.name << ": " << error.text.toStdString();
             EXPECT_LE(line->collect(4, 500).size(), 4 + replySurplusLimit) << c.name;
             // A peer thread of a loaded machine may pause for longer than the
             // line's gap: each exchange discards again, as the session does.
             QElapsedTimer clock;
             clock.start();
-            while (line->fatalError().isEmpty() && clock.elapsed() < 20000) {
+            while (!line->fatalError().failed() && clock.elapsed() < 20000) {
                 EXPECT_LE(line->collect(4, 20).size(), 4 + replySurplusLimit) << c.name;
                 EXPECT_LE(line->discardInput(), 2 * 64 * 1024) << c.name;
             }
@@ -274,8 +292,9 @@ TEST(NetworkLine, FloodingPeerFailsTheLine)
             EXPECT_FALSE(line->transmit(hexBytes("00"), 500, &error)) << c.name;
             EXPECT_TRUE(line->collect(4, 100).isEmpty()) << c.name;
         }
-        EXPECT_TRUE(error.contains(QLatin1String(c.says))) << c.name << ": " << error.toStdString();
-        EXPECT_TRUE(error.contains(QStringLiteral("127.0.0.1:%1").arg(server.port()))) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(error.kind, LineError::Kind::Babbling) << c.name << ": " << kindName(error.kind);
+        EXPECT_TRUE(error.text.contains(QLatin1String(c.says))) << c.name << ": " << error.text.toStdString();
+        EXPECT_TRUE(error.text.contains(QStringLiteral("127.0.0.1:%1").arg(server.port()))) << c.name << ": " << error.text.toStdString();
         line->close();
     }
 }
@@ -289,9 +308,10 @@ TEST(NetworkLine, InterruptEndsTheSetUp)
         QThread::msleep(200);
         line->interrupt();
     });
-    QString error;
+    LineError error;
     EXPECT_FALSE(line->open(&error));
     stopper.join();
     // Not "did not answer within 3 s": the wait ended at the interrupt.
-    EXPECT_TRUE(error.contains(QLatin1String("interrupted"))) << error.toStdString();
+    EXPECT_EQ(error.kind, Kind::Interrupted) << kindName(error.kind);
+    EXPECT_TRUE(error.text.contains(QLatin1String("interrupted"))) << error.text.toStdString();
 }

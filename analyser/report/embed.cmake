@@ -1,0 +1,22 @@
+# Writes OUTPUT, a C++ source holding the bytes of the report page's files for
+# reportAsset(): INPUTS lists the files in the order of enum ReportAsset.
+#   cmake -DOUTPUT=reportassets.cpp "-DINPUTS=a.js;b.css" -P embed.cmake
+set(body "// Made by analyser/report/embed.cmake from the files below; do not edit.\n#include \"reportassets.h\"\n\nnamespace {\n")
+set(table "")
+set(index 0)
+foreach(input IN LISTS INPUTS)
+  file(READ "${input}" hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR size "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){32})" "\\1\n" bytes "${bytes}")
+  get_filename_component(name "${input}" NAME)
+  string(APPEND body "// ${name}\nconst unsigned char asset${index}[] = {\n${bytes}0};\n")
+  string(APPEND table "    {asset${index}, ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "struct Asset { const unsigned char *bytes; int size; };\nconst Asset assets[] = {\n${table}};\n\n} // namespace\n\n")
+string(APPEND body "QByteArray reportAsset(ReportAsset asset)\n{\n    const Asset &a = assets[static_cast<int>(asset)];\n    return QByteArray::fromRawData(reinterpret_cast<const char *>(a.bytes), a.size);\n}\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")
