@@ -2,6 +2,7 @@
 // exports of the shared library, against its one driver object, with no line.
 // Each benchmark first brings that object into a known state.
 #include "countingalloc.h"
+#include "fixediterations.h"
 #include "framebytes.h"
 
 #include "snpxdriver.h"
@@ -18,16 +19,6 @@
 #include <vector>
 
 namespace {
-
-// SNPX_BENCH_ITERATIONS fixes every benchmark's iteration count, so that
-// instruction counts under callgrind divide by a known number.
-void fixedIterations(benchmark::internal::Benchmark *b)
-{
-    const char *text = std::getenv("SNPX_BENCH_ITERATIONS");
-    const long n = text ? std::strtol(text, nullptr, 10) : 0;
-    if (n > 0)
-        b->Iterations(n);
-}
 
 // The driver keeps the record's address for good: one record for the process.
 ComInfo &linkRecord()

@@ -1,6 +1,6 @@
 // End to end over pseudo-terminals, master CPU and wall time per transaction:
 //   linebench compare [--rounds R] [--n N] [--only KIND]   ours beside libmodbus and the floor, interleaved
-//   linebench pacing [--cycles C]            line utilisation with the simulator's pacing
+//   linebench pacing [--cycles C] [--screen NAME] [--baud B]   line utilisation with the simulator's pacing
 // System calls are counted from outside: scripts/bench runs `compare` under
 // strace and counts the master thread's calls between the marks of measure.h.
 #include "floorline.h"
@@ -166,10 +166,12 @@ QVector<AreaRange> scatteredScreen()
     return reads;
 }
 
-int pacing(const DriverApi &api, int cycles)
+// `onlyScreen` and `onlyBaud` pick one run when set (empty, 0: all of them).
+int pacing(const DriverApi &api, int cycles, const QString &onlyScreen, int onlyBaud)
 {
-    // The screen of scripts/demo.
+    // The screen of scripts/demo, and the one block of the end-to-end comparison.
     const QVector<AreaRange> demo{{MemR, 1, 8}, {MemM, 1, 16}, {MemAI, 1, 4}, {MemQ, 1, 8}};
+    const QVector<AreaRange> oneBlock{{MemR, 1, words}};
     const QVector<AreaRange> scattered = scatteredScreen();
     struct Screen {
         const char *name;
@@ -177,19 +179,27 @@ int pacing(const DriverApi &api, int cycles)
         int cycles19200;
     };
     // The scattered screen's cycle is some seconds long at 19200 baud.
-    const Screen screens[] = {{"demo", &demo, cycles}, {"scattered-200", &scattered, std::max(2, cycles / 10)}};
-    std::printf("%-14s %7s %7s %7s %10s %10s %12s %14s\n", "screen", "baud", "blocks", "cycles", "cycle ms",
-                "line ms", "utilisation", "host cpu us/ex");
+    const Screen screens[] = {{"demo", &demo, cycles},
+                              {"one-block", &oneBlock, 3 * cycles},
+                              {"scattered-200", &scattered, std::max(2, cycles / 10)}};
+    // Excess: what an exchange takes beyond its bytes' line time.
+    std::printf("%-14s %7s %7s %7s %10s %10s %12s %12s %14s\n", "screen", "baud", "blocks", "cycles", "cycle ms",
+                "line ms", "utilisation", "excess us/ex", "host cpu us/ex");
     bool allGood = true;
     for (const Screen &s : screens) {
+        if (!onlyScreen.isEmpty() && onlyScreen != QLatin1String(s.name))
+            continue;
         for (int baud : {19200, 115200}) {
+            if (onlyBaud != 0 && baud != onlyBaud)
+                continue;
             PacedFigures f;
             const int c = baud == 19200 ? s.cycles19200 : 3 * s.cycles19200;
             const bool ok = runPaced(api, *s.reads, baud, c, &f);
             allGood &= ok;
-            std::printf("%-14s %7d %7d %7llu %10.2f %10.2f %11.1f%% %14.1f%s\n", s.name, baud, f.blocks,
+            const double excessUs = f.exchanges > 0 ? 1000.0 * (f.cycleMs - f.lineMs) / f.exchanges : 0.0;
+            std::printf("%-14s %7d %7d %7llu %10.2f %10.2f %11.1f%% %12.1f %14.1f%s\n", s.name, baud, f.blocks,
                         static_cast<unsigned long long>(f.cycles), f.cycleMs, f.lineMs,
-                        f.cycleMs > 0 ? 100.0 * f.lineMs / f.cycleMs : 0.0, f.hostCpuUs,
+                        f.cycleMs > 0 ? 100.0 * f.lineMs / f.cycleMs : 0.0, excessUs, f.hostCpuUs,
                         ok ? "" : "  (retries or failures)");
         }
     }
@@ -204,7 +214,8 @@ int main(int argc, char *argv[])
     const QStringList args = QCoreApplication::arguments();
     const QString mode = args.size() > 1 ? args.at(1) : QString();
     if (mode != QLatin1String("compare") && mode != QLatin1String("pacing")) {
-        std::fputs("usage: linebench compare [--rounds R] [--n N] [--only KIND] | pacing [--cycles C]\n", stderr);
+        std::fputs("usage: linebench compare [--rounds R] [--n N] [--only KIND]"
+                   " | pacing [--cycles C] [--screen NAME] [--baud B]\n", stderr);
         return 2;
     }
     DriverLibrary library;
@@ -221,5 +232,7 @@ int main(int argc, char *argv[])
         const QString only = at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
         return compare(library.api(), intOption(args, "--rounds", 5), intOption(args, "--n", 1000), only);
     }
-    return pacing(library.api(), intOption(args, "--cycles", 20));
+    const int at = args.indexOf(QStringLiteral("--screen"));
+    const QString screen = at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+    return pacing(library.api(), intOption(args, "--cycles", 20), screen, intOption(args, "--baud", 0));
 }

@@ -17,6 +17,7 @@
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
 
 #include <cstdio>
 #include <unistd.h>
@@ -27,6 +28,10 @@ const QString command = QStringLiteral("poll");
 
 // How often the screen side looks at the session, the signals and the clock.
 constexpr int screenTickMs = 50;
+// The table is drawn at most this often (a display's 60 frames a second):
+// a link can finish thousands of cycles a second, and a faster redraw is
+// never seen but costs the formatting and the writes.
+constexpr int screenRefreshMs = 16;
 
 // Starts the built-in simulated PLC when asked for and points the line at it.
 bool startSimulator(PollRequest *request, std::unique_ptr<EmbeddedSimulator> *sim, QString *error)
@@ -113,6 +118,7 @@ public:
             update(session.waitForCycle(shown, screenTickMs));
             if (!wasRunning)
                 return StopCause::Signal;   // stopped by itself: the cause is not used
+            waitForNextFrame();
         }
     }
 
@@ -127,6 +133,17 @@ public:
     }
 
 private:
+    // The JSON lines and the log keep a line for every cycle they see; the table only needs
+    // to keep up with the eye.
+    void waitForNextFrame()
+    {
+        if (request.json || log.isOpen() || !drawn.isValid())
+            return;
+        const qint64 rest = screenRefreshMs - drawn.elapsed();
+        if (rest > 0)
+            QThread::msleep(static_cast<unsigned long>(rest));
+    }
+
     void update(quint64 cycles)
     {
         const SessionStats s = session.stats();
@@ -178,8 +195,14 @@ private:
             lines << QStringLiteral("cycle %1   %2 ms (line %3 ms)   retries %4   give-ups %5")
                          .arg(cycle).arg(s.lastCycleMs, 0, 'f', 1).arg(s.lastCycleLineMs, 0, 'f', 1)
                          .arg(s.retries).arg(s.giveUps());
-        lines << formatValueTable(request.reads, values, request.display);
+        // Values that did not change keep their formatted lines.
+        if (values != tableValues || tableLines.isEmpty()) {
+            tableLines = formatValueTable(request.reads, values, request.display);
+            tableValues = values;
+        }
+        lines << tableLines;
         table.show(lines);
+        drawn.start();
     }
 
     const PollRequest &request;
@@ -191,6 +214,9 @@ private:
     quint64 shown = 0;
     quint64 outagesShown = 0;
     double outageMsSeen = 0;   // the outages whose end was shown
+    QVector<QVector<quint16>> tableValues;
+    QStringList tableLines;
+    QElapsedTimer drawn;   // the table's last draw
 };
 
 void printLines(std::FILE *out, const QStringList &lines)

@@ -18,13 +18,23 @@ QString wallClock() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODat
 void TablePrinter::show(const QStringList &lines)
 {
     QString text;
-    // Back to the first column first: an echoed ^C may have moved the cursor.
-    if (redraw && shown > 0)
-        text += QStringLiteral("\r\x1b[%1A\x1b[J").arg(shown);
-    text += lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    if (redraw && !shown.isEmpty() && shown.size() == lines.size()) {
+        // Up to each changed line, rewrite it, and back below the table; every
+        // move starts from the first column, whatever an echoed ^C did to the cursor.
+        const int n = lines.size();
+        for (int i = 0; i < n; ++i) {
+            if (lines.at(i) != shown.at(i))
+                text += QStringLiteral("\r\x1b[%1A\x1b[2K%2\r\x1b[%1B").arg(n - i).arg(lines.at(i));
+        }
+        text += QLatin1Char('\r');
+    } else {
+        if (redraw && !shown.isEmpty())
+            text += QStringLiteral("\r\x1b[%1A\x1b[J").arg(shown.size());
+        text += lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
     std::fputs(text.toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
-    shown = lines.size();
+    shown = lines;
 }
 
 void StatusLine::show(const QString &text)

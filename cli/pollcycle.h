@@ -18,6 +18,7 @@
 QString wallClock();
 
 // The value table on stdout: redrawn in place when `inPlace`, else printed below the last.
+// In place, only the lines that changed are written again.
 class TablePrinter {
 public:
     explicit TablePrinter(bool inPlace) : redraw(inPlace) {}
@@ -25,7 +26,7 @@ public:
 
 private:
     bool redraw;
-    int shown = 0;
+    QStringList shown;
 };
 
 // The link's status on stderr: rewritten in place when `inPlace`; otherwise one line

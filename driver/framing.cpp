@@ -5,8 +5,8 @@
 
 namespace {
 
-const FramingBackend kSnpx = {buildReadBatch, buildWriteBatch, canFrameWrite, true, true, false};
-const FramingBackend kByteSum = {buildSumReadBatch, buildSumWriteBatch, canFrameSumWrite, false, false, true};
+const FramingBackend kSnpx = {fillReadBatch, fillWriteBatch, canFrameWrite, true, true, false};
+const FramingBackend kByteSum = {fillSumReadBatch, fillSumWriteBatch, canFrameSumWrite, false, false, true};
 
 } // namespace
 

@@ -9,8 +9,9 @@
 #include "snpxdriver.h"
 
 struct FramingBackend {
-    FrameBatch (*buildRead)(const PlcVar &request);
-    FrameBatch (*buildWrite)(const PlcVar &request);
+    // Refill the batch with the request's frames; false when it cannot be framed.
+    bool (*fillRead)(const PlcVar &request, FrameBatch &frames);
+    bool (*fillWrite)(const PlcVar &request, FrameBatch &frames);
     bool (*canWrite)(const PlcVar &request);
     bool attaches;
     bool writeSetsCycle;

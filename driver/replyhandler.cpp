@@ -2,6 +2,7 @@
 #include "vantrel.h"
 
 #include "callbackscope.h"
+#include "framebatch.h"
 #include "framing.h"
 #include "replycheck.h"
 
@@ -200,6 +201,8 @@ void Vantrel::purgeAfterFailure()
 
 void Vantrel::copyToResult(const PlcVar &entry)
 {
-    resultVar = entry;
-    resultVar.data = QByteArray();
+    // The report carries no data; a read's entry has none to drop.
+    copyRequest(resultVar, entry);
+    if (!resultVar.data.isNull())
+        resultVar.data = QByteArray();
 }

@@ -5,8 +5,6 @@
 #include "frames.h"
 #include "framing.h"
 
-#include <utility>
-
 namespace {
 // Requests of one queue started in a row before the next queue gets its turn.
 constexpr int kBurstLimit = 5;
@@ -25,7 +23,7 @@ SendFrame *Vantrel::comCommunication()
 
     QMutexLocker lock(&listMutex);
     if (comInfo->needAttach == 1 && framing().attaches) {
-        queueFrames(FrameBatch(buildAttachFrame()));
+        fillAttachFrame(sendFrameList.refill());
         attachInFlight = true;
         comInfo->cycleCount = 0;
         comInfo->cycleLimit = 1;
@@ -76,11 +74,10 @@ void Vantrel::chooseListRequest()
 bool Vantrel::startWrite(const PlcVar &request)
 {
     const FramingBackend &backend = framing();
-    FrameBatch frames = backend.buildWrite(request);
-    if (frames.isEmpty())
+    FrameBatch &frames = sendFrameList.refill();
+    if (!backend.fillWrite(request, frames))
         return false;
     const int frameCount = frames.size();
-    queueFrames(std::move(frames));
     if (backend.writeSetsCycle) {
         comInfo->cycleCount = 0;
         comInfo->cycleLimit = frameCount;
@@ -93,23 +90,11 @@ bool Vantrel::startWrite(const PlcVar &request)
 
 bool Vantrel::startRead(const PlcVar &request)
 {
-    FrameBatch frames = framing().buildRead(request);
-    if (frames.isEmpty())
+    if (!framing().fillRead(request, sendFrameList.refill()))
         return false;
-    queueFrames(std::move(frames));
     comInfo->cycleCount = 0;
     comInfo->cycleLimit = 1;
     return true;
-}
-
-void Vantrel::queueFrames(FrameBatch &&frames)
-{
-    // QList copies what it appends: an empty frame copies without touching a
-    // reference count, and the built one is then moved into its place.
-    for (SendFrame &frame : frames) {
-        sendFrameList.append(SendFrame());
-        sendFrameList.last() = std::move(frame);
-    }
 }
 
 void Vantrel::retireUnframeableOnceRead()

@@ -6,6 +6,7 @@
 
 #include "cominfopointer.h"
 #include "cyclicplan.h"
+#include "framequeue.h"
 #include "registerimage.h"
 #include "snpxdriver.h"
 
@@ -14,7 +15,6 @@
 
 #include <atomic>
 
-class FrameBatch;
 struct FramingBackend;
 
 class Vantrel {
@@ -50,7 +50,6 @@ private:
     void chooseListRequest();
     bool startWrite(const PlcVar &request);
     bool startRead(const PlcVar &request);
-    void queueFrames(FrameBatch &&frames);
     void retireUnframeableOnceRead();
 
     // Reply handling.
@@ -76,7 +75,7 @@ private:
     CyclicPlan readVarList;
     QList<PlcVar> writeVarList;
     QList<PlcVar> onceReadVarList;
-    QList<SendFrame> sendFrameList;
+    FrameQueue sendFrameList;
     // Replaced from any thread, called on the communication thread.
     std::atomic<NotifyCallback> notifyCallback{nullptr};
     QMutex listMutex;

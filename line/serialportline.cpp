@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -21,6 +22,9 @@ namespace {
 
 // Slack for the driver and the kernel on top of the bytes' own time.
 constexpr int writeMarginMs = 100;
+// What one of QSerialPort's reads asks the device for: a read that brought
+// less emptied the device's input.
+constexpr qint64 portReadChunk = 32768;
 
 } // namespace
 
@@ -47,6 +51,8 @@ bool SerialPortLine::open(LineError *error)
     close();
     hungUp = false;
     babble.clear();
+    deviceFailure.clear();
+    drainedAt.invalidate();
     port = std::make_unique<QSerialPort>();
     port->setPortName(device);
     if (!port->open(QIODevice::ReadWrite)) {
@@ -100,6 +106,8 @@ LineError SerialPortLine::fatalError() const
         return {Kind::Babbling, babble};
     if (!port)
         return {Kind::NotOpen, QStringLiteral("serial port is not open")};
+    if (!deviceFailure.isEmpty())
+        return {Kind::IoError, QStringLiteral("serial port '%1' failed: %2").arg(device, deviceFailure)};
     if (port->error() == QSerialPort::ResourceError)
         return {Kind::IoError, QStringLiteral("serial port '%1' failed: %2").arg(device, port->errorString())};
     if (hungUp)
@@ -119,11 +127,26 @@ bool SerialPortLine::noteHangUp()
 
 int SerialPortLine::endOfReplyGapMs() const { return ::endOfReplyGapMs(settings); }
 
+void SerialPortLine::noteDrained() { drainedAt.start(); }
+
+bool SerialPortLine::drainedJustNow() const
+{
+    // Within a character time of finding the input empty, no byte that was
+    // not there then can have come whole since: a look now would race a
+    // byte still on the wire just as one then did, and costs a system call.
+    const qint64 charNs = qint64(settings.bitsPerChar()) * 1000000000 / std::max(settings.baud, 1);
+    return drainedAt.isValid() && drainedAt.nsecsElapsed() < charNs;
+}
+
 bool SerialPortLine::waitReadable(int ms)
 {
     return waitInSlices(*this, ms, [this](int sliceMs) {
-        if (port->waitForReadyRead(sliceMs))
-            return port->bytesAvailable() == 0 && noteHangUp() ? SliceWait::Failed : SliceWait::Ready;
+        if (port->waitForReadyRead(sliceMs)) {
+            const qint64 got = port->bytesAvailable();
+            if (got > 0 && got < portReadChunk)
+                noteDrained();
+            return got == 0 && noteHangUp() ? SliceWait::Failed : SliceWait::Ready;
+        }
         return port->error() == QSerialPort::TimeoutError ? SliceWait::Quiet : SliceWait::Failed;
     });
 }
@@ -151,6 +174,8 @@ int SerialPortLine::discardInput()
     // Mostly nothing waits: one ioctl tells, where a zero wait and a flush
     // would cost two system calls and a timeout's error text per exchange.
     int waiting = 0;
+    if (port->bytesAvailable() == 0 && drainedJustNow())
+        return 0;
     if (port->bytesAvailable() == 0 && ::ioctl(port->handle(), FIONREAD, &waiting) == 0 && waiting == 0)
         return 0;
     DrainSource source;
@@ -171,18 +196,55 @@ bool SerialPortLine::transmit(const QByteArray &bytes, int budgetMs, LineError *
         *error = fatalError();
         return false;
     }
+    return writeAll(bytes, timeoutMs, error);
+}
+
+bool SerialPortLine::writeAll(const QByteArray &bytes, int timeoutMs, LineError *error)
+{
     using Kind = LineError::Kind;
-    if (port->write(bytes) != bytes.size()) {
-        *error = {Kind::IoError, QStringLiteral("write failed: %1").arg(port->errorString())};
+    // QSerialPort's write buffers the bytes and polls for room before it hands
+    // them on: one system call more per request than a write that mostly fits.
+    QElapsedTimer clock;
+    clock.start();
+    const int fd = port->handle();
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n > 0) {
+            data += n;
+            left -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            const int code = errno;
+            const QString why = QString::fromLocal8Bit(std::strerror(code));
+            // As QSerialPort has it: a device gone or hung up has failed for good.
+            if (code == EIO || code == ENXIO || code == ENODEV || code == EBADF)
+                deviceFailure = why;
+            *error = {Kind::IoError, QStringLiteral("write failed: %1").arg(why)};
+            return false;
+        }
+        // The device has no room: wait for some, in slices that honour interrupt().
+        const int leftMs = timeoutMs - static_cast<int>(clock.elapsed());
+        const bool room = leftMs > 0 && waitInSlices(*this, leftMs, [fd](int sliceMs) {
+            pollfd watched{fd, POLLOUT, 0};
+            const int ready = ::poll(&watched, 1, sliceMs);
+            if (ready > 0)
+                return (watched.revents & POLLOUT) != 0 ? SliceWait::Ready : SliceWait::Failed;
+            return ready == 0 || errno == EINTR ? SliceWait::Quiet : SliceWait::Failed;
+        });
+        if (room)
+            continue;
+        if (interrupted())
+            *error = interruptedError();
+        else if (clock.elapsed() >= timeoutMs)
+            *error = {Kind::TimedOut, QStringLiteral("write timed out: %1 of %2 bytes unsent").arg(left).arg(bytes.size())};
+        else
+            *error = {Kind::IoError, QStringLiteral("write failed: the device reports an error")};
         return false;
-    }
-    switch (waitWritten(*this, *port, timeoutMs, [this] { return port->error() == QSerialPort::TimeoutError; })) {
-    case WriteEnd::Written: return true;
-    case WriteEnd::Interrupted: *error = interruptedError(); return false;
-    case WriteEnd::TimedOut:
-        *error = {Kind::TimedOut, QStringLiteral("write timed out: %1").arg(port->errorString())};
-        return false;
-    case WriteEnd::Failed: *error = {Kind::IoError, QStringLiteral("write failed: %1").arg(port->errorString())}; return false;
     }
     return true;
 }
@@ -204,8 +266,10 @@ QByteArray SerialPortLine::receive(int waitMs)
 {
     if (!port)
         return QByteArray();
-    if (port->bytesAvailable() == 0)
-        port->waitForReadyRead(waitMs);
+    if (port->bytesAvailable() == 0 && !port->waitForReadyRead(waitMs) && port->error() == QSerialPort::TimeoutError)
+        noteDrained();   // quiet for the whole wait
+    else if (port->bytesAvailable() > 0 && port->bytesAvailable() < portReadChunk)
+        noteDrained();
     const QByteArray got = port->readAll();
     if (got.isEmpty())
         noteHangUp();

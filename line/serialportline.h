@@ -6,6 +6,8 @@
 
 #include "linesettings.h"
 
+#include <QtCore/QElapsedTimer>
+
 #include <memory>
 
 class QSerialPort;
@@ -34,12 +36,20 @@ private:
     bool waitReadable(int ms);   // waitForReadyRead that honours interrupt()
     // After a wait that said readable brought nothing: notes whether the other end hung up.
     bool noteHangUp();
+    // Straight to the descriptor, waiting for room only when the device has none.
+    bool writeAll(const QByteArray &bytes, int timeoutMs, LineError *error);
+    // The device's input was found empty: by a read that did not fill its
+    // buffer, or by a wait for the end-of-reply gap that saw nothing.
+    void noteDrained();
+    bool drainedJustNow() const;
 
     QString device;
     LineSettings settings;
     std::unique_ptr<QSerialPort> port;
     bool hungUp = false;
     QString babble;   // set when discarding found the port sending without pause
+    QString deviceFailure;   // a write the device refused for good
+    QElapsedTimer drainedAt;
 };
 
 #endif

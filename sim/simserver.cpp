@@ -3,6 +3,7 @@
 #include "pacing.h"
 #include "serialline.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QMutexLocker>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,7 +22,16 @@ namespace {
 
 // One poll round; it bounds how long stop() and the timers wait.
 constexpr int pollMs = 10;
-// While no host has the pty slave open the master reports a hang-up at once: back off.
+// While no host has the pty slave open the master reports a hang-up at once,
+// and no poll waits for the hang-up to end. A pty of our own is watched for
+// being opened (and a host is answered as it comes); a line without that
+// watch is looked at again in short steps. Soon after the start or the last
+// host, when a host is most likely to come, the step is a millisecond; a
+// line left alone for longer is looked at less often.
+constexpr int noHostStepMs = 1;
+constexpr int noHostLongStepMs = 20;
+constexpr int noHostShortStepsMs = 2000;
+// A poll that fails for another reason: back off.
 constexpr int idleRetryMs = 20;
 // A write that makes no progress for this long is abandoned (nobody is reading).
 constexpr int writeGiveUpMs = 2000;
@@ -40,6 +51,19 @@ std::chrono::nanoseconds onWire(qint64 bytes, bool paced, const LineSettings &li
     return std::chrono::nanoseconds(paced ? Pacing::lineNs(bytes, line) : 0);
 }
 
+// A descriptor that becomes readable whenever someone opens `path`; -1 when none can be had.
+int watchOpens(const QString &path)
+{
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0)
+        return -1;
+    if (inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_OPEN) < 0) {
+        close(watch);
+        return -1;
+    }
+    return watch;
+}
+
 } // namespace
 
 SimServer::SimServer(PlcSimulator *sim) : simulator(sim), wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
@@ -51,6 +75,8 @@ SimServer::~SimServer()
         close(fd);
     if (wakeFd >= 0)
         close(wakeFd);
+    if (hostWatch >= 0)
+        close(hostWatch);
 }
 
 bool SimServer::openPty(QString *slavePath, QString *error)
@@ -60,8 +86,15 @@ bool SimServer::openPty(QString *slavePath, QString *error)
             *error = QStringLiteral("the server already has a line");
         return false;
     }
-    fd = openPtyMaster(slavePath, error);
-    return fd >= 0;
+    QString path;
+    fd = openPtyMaster(&path, error);
+    if (fd < 0)
+        return false;
+    // Before anyone knows the path, so that no host's open goes unseen.
+    hostWatch = watchOpens(path);
+    if (slavePath)
+        *slavePath = path;
+    return true;
 }
 
 bool SimServer::openPort(const QString &device, const LineSettings &line, QString *error)
@@ -274,8 +307,31 @@ void SimServer::serveInput(const Config &cfg, Loop *loop)
     } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
         idle = true;
     }
-    if (idle)
-        sleepUnlessStopped(idleRetryMs);
+    if (!idle) {
+        loop->noHostSince.reset();
+        return;
+    }
+    if (hostWatch >= 0) {
+        waitForHost();
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (!loop->noHostSince)
+        loop->noHostSince = now;
+    const bool lately = now - *loop->noHostSince < std::chrono::milliseconds(noHostShortStepsMs);
+    sleepUnlessStopped(lately ? noHostStepMs : noHostLongStepMs);
+}
+
+void SimServer::waitForHost()
+{
+    // stop() ends this wait too, at once.
+    struct pollfd waits[2] = {{hostWatch, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    if (poll(waits, wakeFd >= 0 ? 2 : 1, pollMs) <= 0 || !(waits[0].revents & POLLIN))
+        return;
+    // Opens seen so far, this one and any of hosts gone since: the line itself says whether one is there.
+    alignas(inotify_event) char events[4096];
+    while (::read(hostWatch, events, sizeof events) > 0) {
+    }
 }
 
 void SimServer::answer(const Config &cfg, const QByteArray &received, Loop *loop)

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -71,10 +72,13 @@ private:
         Clock::time_point nextTick = Clock::now();
         bool tickArmed = false;
         bool inputEnded = false;
+        // Since when no host has had the pty open; empty while one has.
+        std::optional<Clock::time_point> noHostSince;
     };
 
     void run();
     void serveInput(const Config &cfg, Loop *loop);
+    void waitForHost();   // until the pty is opened, or one poll round
     void answer(const Config &cfg, const QByteArray &received, Loop *loop);
     void forgetPartialRequest(const Config &cfg, Loop *loop);
     void sendHeldReplies(const Config &cfg, Loop *loop);
@@ -90,6 +94,7 @@ private:
     int fd = -1;
     int wakeFd = -1;                  // stop() signals it to end the loop's wait for input
     bool isSocket = false;            // an adopted client's socket: written with send()
+    int hostWatch = -1;               // readable when the pty of openPty is opened; -1 for other lines
     mutable QMutex configMutex;
     Config settings;
     std::atomic<bool> stopping{false};

@@ -6,14 +6,70 @@
 
 namespace {
 
-SendFrame writeFrame(const QByteArray &bytes, const PlcVar &request)
+SendFrame &writeFrame(FrameBatch &frames, const PlcVar &request)
 {
-    SendFrame frame;
-    frame.bytes = bytes;
-    frame.sendLength = bytes.size();
-    frame.replyLength = snpx::kReplyOverhead;
-    frame.var = request;
+    SendFrame &frame = frames.add();
+    setFrameFields(frame, 0, snpx::kReplyOverhead, 0, 0, request);
     return frame;
+}
+
+SendFrame &xWriteFrame(FrameBatch &frames, const XRequest &x, const PlcVar &request)
+{
+    SendFrame &frame = writeFrame(frames, request);
+    writeXRequest(x, frame.bytes);
+    frame.sendLength = frame.bytes.size();
+    return frame;
+}
+
+bool fillBitWrite(const PlcVar &request, FrameBatch &frames)
+{
+    frames.clear();
+    const int selector = segmentSelector(request.memType, SegmentDirection::Write);
+    if (!isBitMemType(request.memType) || !canFrameWrite(request))
+        return false;
+    XRequest x;
+    x.code = SnpxRequestCode::Write;
+    x.selector = quint8(selector);
+    x.offset = request.address;
+    x.length = 1; // one bit, whatever count says
+    x.inlineData[0] = (!request.data.isEmpty() && quint8(request.data[0]) == 1) ? 0xFF : 0x00;
+    xWriteFrame(frames, x, request);
+    return true;
+}
+
+bool fillWordWrite(const PlcVar &request, FrameBatch &frames)
+{
+    frames.clear();
+    const int selector = segmentSelector(request.memType, SegmentDirection::Write);
+    if (!isWordMemType(request.memType) || !canFrameWrite(request))
+        return false;
+
+    XRequest x;
+    x.code = SnpxRequestCode::Write;
+    x.selector = quint8(selector);
+    x.offset = request.address;
+    x.length = request.count;
+
+    if (request.count == 1) {
+        // Words without data are sent as zeros.
+        if (request.data.size() >= 2) {
+            x.inlineData[0] = quint8(request.data[0]);
+            x.inlineData[1] = quint8(request.data[1]);
+        }
+        xWriteFrame(frames, x, request);
+        return true;
+    }
+
+    // Only whole words of data are copied; the rest of the buffer stays zero.
+    const int n = 2 * request.count;
+    const int copied = std::min(n, request.data.size() & ~1);
+
+    x.textBufferLength = n + snpx::kTextBufferOverhead;
+    xWriteFrame(frames, x, request);
+    SendFrame &text = writeFrame(frames, request);
+    writeTextBuffer(request.data.constData(), copied, n, text.bytes);
+    text.sendLength = text.bytes.size();
+    return true;
 }
 
 } // namespace
@@ -28,13 +84,19 @@ bool canFrameWrite(const PlcVar &request)
     return isWordMemType(request.memType) && request.count >= 1 && request.count <= snpx::kMaxWordsPerWrite;
 }
 
-FrameBatch buildWriteBatch(const PlcVar &request)
+bool fillWriteBatch(const PlcVar &request, FrameBatch &frames)
 {
     if (isBitMemType(request.memType))
-        return buildBitWriteFrame(request);
+        return fillBitWrite(request, frames);
     if (isWordMemType(request.memType))
-        return buildWordWriteFrames(request);
-    return {};
+        return fillWordWrite(request, frames);
+    frames.clear();
+    return false;
+}
+
+FrameBatch buildWriteBatch(const PlcVar &request)
+{
+    return batchOf(fillWriteBatch, request);
 }
 
 FrameList buildWriteFrames(const PlcVar &request)
@@ -44,45 +106,10 @@ FrameList buildWriteFrames(const PlcVar &request)
 
 FrameBatch buildBitWriteFrame(const PlcVar &request)
 {
-    const int selector = segmentSelector(request.memType, SegmentDirection::Write);
-    if (!isBitMemType(request.memType) || !canFrameWrite(request))
-        return {};
-    XRequest x;
-    x.code = SnpxRequestCode::Write;
-    x.selector = quint8(selector);
-    x.offset = request.address;
-    x.length = 1; // one bit, whatever count says
-    x.inlineData[0] = (!request.data.isEmpty() && quint8(request.data[0]) == 1) ? 0xFF : 0x00;
-    return FrameBatch(writeFrame(buildXRequest(x), request));
+    return batchOf(fillBitWrite, request);
 }
 
 FrameBatch buildWordWriteFrames(const PlcVar &request)
 {
-    const int selector = segmentSelector(request.memType, SegmentDirection::Write);
-    if (!isWordMemType(request.memType) || !canFrameWrite(request))
-        return {};
-
-    XRequest x;
-    x.code = SnpxRequestCode::Write;
-    x.selector = quint8(selector);
-    x.offset = request.address;
-    x.length = request.count;
-
-    if (request.count == 1) {
-        // Words without data are sent as zeros.
-        if (request.data.size() >= 2) {
-            x.inlineData[0] = quint8(request.data[0]);
-            x.inlineData[1] = quint8(request.data[1]);
-        }
-        return FrameBatch(writeFrame(buildXRequest(x), request));
-    }
-
-    // Only whole words of data are copied; the rest of the buffer stays zero.
-    const int n = 2 * request.count;
-    const int copied = std::min(n, request.data.size() & ~1);
-
-    x.textBufferLength = n + snpx::kTextBufferOverhead;
-    FrameBatch frames(writeFrame(buildXRequest(x), request));
-    frames.append(writeFrame(buildTextBuffer(request.data.constData(), copied, n), request));
-    return frames;
+    return batchOf(fillWordWrite, request);
 }

@@ -1,6 +1,7 @@
 #include "xmessage.h"
 
 #include "bcc.h"
+#include "framebatch.h"
 #include "snpxdriver.h"
 
 #include <cstring>
@@ -28,9 +29,16 @@ int segmentSelector(int memType, SegmentDirection direction)
 
 QByteArray buildXRequest(const XRequest &request)
 {
-    // Put together in place and copied into its array once, BCC included.
-    char bytes[snpx::kXRequestSize] = {};
+    QByteArray bytes;
+    writeXRequest(request, bytes);
+    return bytes;
+}
+
+void writeXRequest(const XRequest &request, QByteArray &into)
+{
     using namespace snpx;
+    char *bytes = refillBytes(into, kXRequestSize);
+    std::memset(bytes, 0, size_t(kXRequestSize));
     bytes[0] = kEsc;
     bytes[XAt::kType] = kTypeX;
     bytes[XAt::kCode] = char(request.code);
@@ -45,7 +53,6 @@ QByteArray buildXRequest(const XRequest &request)
         bytes[XAt::kNextLength] = char(request.textBufferLength & 0xFF);
     }
     bytes[XAt::kCheck] = char(computeBcc(bytes, XAt::kCheck));
-    return QByteArray(bytes, snpx::kXRequestSize);
 }
 
 QByteArray buildTextBuffer(const QByteArray &data)
@@ -55,14 +62,21 @@ QByteArray buildTextBuffer(const QByteArray &data)
 
 QByteArray buildTextBuffer(const char *data, int copied, int length)
 {
+    QByteArray message;
+    writeTextBuffer(data, copied, length, message);
+    return message;
+}
+
+void writeTextBuffer(const char *data, int copied, int length, QByteArray &into)
+{
     using namespace snpx;
-    QByteArray message(length + kTextBufferOverhead, '\0'); // the trailing zeros included
-    char *bytes = message.data();
+    const int size = length + kTextBufferOverhead;
+    char *bytes = refillBytes(into, size);
+    std::memset(bytes, 0, size_t(size)); // the trailing zeros included
     bytes[0] = kEsc;
     bytes[1] = kTypeT;
     std::memcpy(bytes + kTextHeaderSize, data, size_t(copied));
     bytes[kTextHeaderSize + length] = kEtb;
-    const int bccAt = message.size() - 1;
+    const int bccAt = size - 1;
     bytes[bccAt] = char(computeBcc(bytes, bccAt));
-    return message;
 }

@@ -30,9 +30,12 @@ struct XRequest {
 
 // The 24 bytes of an X-request, BCC last.
 QByteArray buildXRequest(const XRequest &request);
+// The same into `into`, in its buffer when that is not shared and large enough.
+void writeXRequest(const XRequest &request, QByteArray &into);
 // A text-buffer message around `data`: ESC 'T', data, ETB, four zeros, BCC.
 QByteArray buildTextBuffer(const QByteArray &data);
 // The same around `length` data bytes: the `copied` bytes at `data`, then zeros.
 QByteArray buildTextBuffer(const char *data, int copied, int length);
+void writeTextBuffer(const char *data, int copied, int length, QByteArray &into);
 
 #endif

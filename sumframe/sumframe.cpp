@@ -15,16 +15,11 @@ char *putBe(char *at, quint32 value, int width)
     return at;
 }
 
-SendFrame sumFrame(const PlcVar &request, const QByteArray &payload, int dataOffset, int dataLength)
+void sumFrame(FrameBatch &frames, const PlcVar &request, const QByteArray &payload, int dataOffset, int dataLength)
 {
-    SendFrame frame;
-    frame.bytes = encodeSumFrame(request, payload);
-    frame.sendLength = frame.bytes.size();
-    frame.replyLength = snpx::kReplyOverhead + dataLength;
-    frame.replyDataOffset = dataOffset;
-    frame.replyDataLength = dataLength;
-    frame.var = request;
-    return frame;
+    SendFrame &frame = frames.add();
+    writeSumFrame(request, payload, frame.bytes);
+    setFrameFields(frame, frame.bytes.size(), snpx::kReplyOverhead + dataLength, dataOffset, dataLength, request);
 }
 
 } // namespace
@@ -38,6 +33,13 @@ quint8 byteSum(const char *bytes, int n)
 }
 
 QByteArray encodeSumFrame(const PlcVar &request, const QByteArray &payload)
+{
+    QByteArray bytes;
+    writeSumFrame(request, payload, bytes);
+    return bytes;
+}
+
+void writeSumFrame(const PlcVar &request, const QByteArray &payload, QByteArray &into)
 {
     const int size = sumframe::kHeaderSize + payload.size() + 1;
     char header[sumframe::kHeaderSize];
@@ -54,22 +56,28 @@ QByteArray encodeSumFrame(const PlcVar &request, const QByteArray &payload)
     at = putBe(at, quint32(request.param2), 4);
     Q_ASSERT(at == header + sizeof header);
 
-    QByteArray bytes(size, Qt::Uninitialized);
-    char *out = bytes.data();
+    char *out = refillBytes(into, size);
     std::memcpy(out, header, sizeof header);
     std::memcpy(out + sizeof header, payload.constData(), size_t(payload.size()));
     out[size - 1] = char(byteSum(out, size - 1));
-    return bytes;
+}
+
+bool fillSumReadBatch(const PlcVar &request, FrameBatch &frames)
+{
+    frames.clear();
+    if (request.count < 0 || request.count > snpx::kMaxReadCount || !fitsSumAddressField(request))
+        return false;
+    static const QByteArray noPayload;
+    if (!isKnownMemType(request.memType))
+        sumFrame(frames, request, noPayload, 0, 0);
+    else
+        sumFrame(frames, request, noPayload, snpx::kReplyDataOffset, readDataLength(request.memType, request.count));
+    return true;
 }
 
 FrameBatch buildSumReadBatch(const PlcVar &request)
 {
-    if (request.count < 0 || request.count > snpx::kMaxReadCount || !fitsSumAddressField(request))
-        return {};
-    if (!isKnownMemType(request.memType))
-        return FrameBatch(sumFrame(request, QByteArray(), 0, 0));
-    return FrameBatch(sumFrame(request, QByteArray(), snpx::kReplyDataOffset,
-                               readDataLength(request.memType, request.count)));
+    return batchOf(fillSumReadBatch, request);
 }
 
 FrameList buildSumReadFrame(const PlcVar &request)
@@ -77,11 +85,18 @@ FrameList buildSumReadFrame(const PlcVar &request)
     return buildSumReadBatch(request).toList();
 }
 
+bool fillSumWriteBatch(const PlcVar &request, FrameBatch &frames)
+{
+    frames.clear();
+    if (!canFrameSumWrite(request))
+        return false;
+    sumFrame(frames, request, request.data, 0, 0);
+    return true;
+}
+
 FrameBatch buildSumWriteBatch(const PlcVar &request)
 {
-    if (!canFrameSumWrite(request))
-        return {};
-    return FrameBatch(sumFrame(request, request.data, 0, 0));
+    return batchOf(fillSumWriteBatch, request);
 }
 
 FrameList buildSumWriteFrame(const PlcVar &request)

@@ -13,6 +13,8 @@
 // The frame bytes: header from the request, `payload` (the data of a write),
 // then the sum byte. Byte 0 is the total length modulo 256.
 QByteArray encodeSumFrame(const PlcVar &request, const QByteArray &payload);
+// The same into `into`, in its buffer when that is not shared and large enough.
+void writeSumFrame(const PlcVar &request, const QByteArray &payload, QByteArray &into);
 
 // The low 8 bits of the sum of the first n bytes.
 quint8 byteSum(const char *bytes, int n);
@@ -26,12 +28,15 @@ inline bool fitsSumAddressField(const PlcVar &request) { return request.address 
 // without data: the framing carries any code and the device decides. A count
 // that the 16-bit count field cannot carry, or a negative address, gives no frame.
 // The *Batch builders give the frame in place; the others the same frame in a list.
+// The fill* forms refill a batch the caller keeps; false, with the batch empty, for no frame.
 FrameBatch buildSumReadBatch(const PlcVar &request);
+bool fillSumReadBatch(const PlcVar &request, FrameBatch &frames);
 FrameList buildSumReadFrame(const PlcVar &request);
 
 // A write: 22 + size of data bytes, all of data carried; reply 15 bytes. A
 // negative address gives no frame.
 FrameBatch buildSumWriteBatch(const PlcVar &request);
+bool fillSumWriteBatch(const PlcVar &request, FrameBatch &frames);
 FrameList buildSumWriteFrame(const PlcVar &request);
 // The framing carries any code and count; only the address is checked.
 inline bool canFrameSumWrite(const PlcVar &request) { return fitsSumAddressField(request); }

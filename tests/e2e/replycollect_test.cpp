@@ -1,6 +1,7 @@
 // The serial line's reply collection on a real pty: a reply of known length
 // ends with its bytes, one of unknown length at the gap after them, and
-// surplus that follows a complete reply is counted before the next transmit.
+// surplus that follows a complete reply is counted before the next transmit;
+// a request larger than the device takes at once still goes out whole.
 #include "serialportline.h"
 
 #include <QtCore/QThread>
@@ -120,6 +121,37 @@ TEST_F(ReplyCollect, UnknownLengthTakesEveryChunkBeforeTheGap)
     const QByteArray reply = line->collect(-1, 5000);
     peer.join();
     EXPECT_EQ(reply, bytesOf(10) + bytesOf(10, 'k'));
+}
+
+// The write goes straight to the descriptor: one the device cannot take at
+// once waits for room and goes on, and a peer gone fails the line for good.
+TEST_F(ReplyCollect, TransmitWaitsForRoomAndFailsForGoodWhenThePeerIsGone)
+{
+    TearDown();
+    openLine(4000000);
+    const QByteArray request = bytesOf(256 * 1024, 'A');
+    QByteArray got;
+    std::thread peer([&] {
+        char chunk[4096];
+        while (got.size() < request.size()) {
+            const ssize_t n = ::read(master, chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            got.append(chunk, int(n));
+        }
+    });
+    LineError error;
+    EXPECT_TRUE(line->transmit(request, 5000, &error)) << error.text.toStdString();
+    peer.join();
+    EXPECT_EQ(got, request);
+    EXPECT_FALSE(line->fatalError().failed());
+
+    ::close(master);
+    master = -1;
+    EXPECT_FALSE(line->transmit(bytesOf(24), 1000, &error));
+    EXPECT_EQ(error.kind, LineError::Kind::IoError);
+    EXPECT_TRUE(error.text.startsWith(QLatin1String("write failed"))) << error.text.toStdString();
+    EXPECT_TRUE(line->fatalError().failed());
 }
 
 } // namespace
