@@ -104,6 +104,13 @@ QStringList ExchangeTrace::lines(const ExchangeRecord &record)
     } else {
         context.request = DecodedFrame();   // nothing answered it
     }
+    QString sendText = sendLabel;
+    if (stations && !record.attach) {
+        const QString station = QStringLiteral("station %1 ").arg(record.var.station);
+        sendText.prepend(station);
+        if (!replyLabel.isEmpty())
+            replyLabel.prepend(station);
+    }
     QStringList out;
     if (record.discarded > 0) {
         QString why = record.quietWaitMs >= 0
@@ -113,8 +120,11 @@ QStringList ExchangeTrace::lines(const ExchangeRecord &record)
             why += QStringLiteral(" that ended with the line still babbling");
         out << staleLine(record.sendStartMs, record.discardedBytes, record.discarded, why);
     }
-    out << traceLine(record.sendStartMs, '>', sendLabel, record.sent, sendNote)
-        << traceLine(record.replyEndMs, '<', replyLabel, record.received, outcomeNote(record));
+    out << traceLine(record.sendStartMs, '>', sendText, record.sent, sendNote);
+    if (!record.echo.isEmpty() || !record.echoFault.isEmpty())
+        out << traceLine(record.sendEndMs, '<', QStringLiteral("echo"), record.echo,
+                         record.echoFault.isEmpty() ? QString() : QStringLiteral("bad echo: %1").arg(record.echoFault));
+    out << traceLine(record.replyEndMs, '<', replyLabel, record.received, outcomeNote(record));
     if (!record.early.isEmpty())
         out << staleLine(record.replyEndMs, record.early, record.early.size(),
                          QStringLiteral("that began before the request had left the wire"));

@@ -26,6 +26,8 @@ public:
     // Where print() writes: `path`, or stderr when it is empty. False, with *error, when
     // the file does not open.
     bool open(const QString &path, QString *error);
+    // A bus of several PLCs: each frame's line names the station its request is for.
+    void showStations(bool on) { stations = on; }
 
     // The two lines of an exchange, with a "late reply discarded" line before them for stale
     // bytes thrown away before the request, and after them for a reply that began too early. Frames are decoded in the order they went out, so that
@@ -43,6 +45,7 @@ private:
     QString path;              // empty: stderr
     QString failure;
     bool ownsFile = false;
+    bool stations = false;
 };
 
 // "[no reply, result 0: retrying]", "[good, result 1]", "[no reply, result 41: given up]".

@@ -8,6 +8,8 @@
 #include "linediscipline.h"
 #include "linkstatus.h"
 #include "networkoptions.h"
+#include "plantpoll.h"
+#include "plantrequest.h"
 #include "pollcycle.h"
 #include "pollrequest.h"
 #include "replytimeout.h"
@@ -44,6 +46,10 @@ bool startSimulator(PollRequest *request, std::unique_ptr<EmbeddedSimulator> *si
     const int timeoutMs = shortestReplyTimeoutMs(request->session);
     const int delayMs = timeoutMs + lateReplyWindowMs(request->session, timeoutMs) / 2;
     *sim = std::make_unique<EmbeddedSimulator>(request->sim, request->session.line.settings, delayMs);
+    QVector<int> stations;
+    for (const StationBlock &b : request->bus)
+        stations.append(b.station);
+    (*sim)->setStations(stations);
     (*sim)->setPaced(request->simPaced);
     if ((*sim)->start(&request->session.line.device, error))
         return true;
@@ -51,24 +57,49 @@ bool startSimulator(PollRequest *request, std::unique_ptr<EmbeddedSimulator> *si
     return false;
 }
 
+// Queues the writes (for `station` on a bus); false, with *error, when the driver does not queue all of one.
+bool queueWrites(HostSession *session, const QVector<AreaAssignment> &writes, const QStringList &texts,
+                 int blockSize, int station, int *queued, QString *error)
+{
+    for (int i = 0; i < writes.size(); ++i) {
+        const AreaAssignment &write = writes.at(i);
+        const int pieces = writePieces(write.memType, write.values.size(), blockSize);
+        const int size = session->queueWrite(write, texts.at(i), station);
+        if (size != *queued + pieces) {
+            *error = QStringLiteral("--write '%1': the driver queued %2 of its %3 requests")
+                         .arg(texts.at(i)).arg(std::max(size - *queued, 0)).arg(pieces);
+            return false;
+        }
+        *queued = size;
+    }
+    return true;
+}
+
 // Hands the plan and the writes to the driver; false, with *error, when it does not queue all of a write.
 bool prepareSession(HostSession *session, const PollRequest &request, QString *error)
 {
     session->configure();
-    session->setReadList(request.reads);
     int queued = 0;
-    for (int i = 0; i < request.writes.size(); ++i) {
-        const AreaAssignment &write = request.writes.at(i);
-        const int pieces = writePieces(write.memType, write.values.size(), request.session.blockSize);
-        const int size = session->queueWrite(write, request.writeTexts.at(i));
-        if (size != queued + pieces) {
-            *error = QStringLiteral("--write '%1': the driver queued %2 of its %3 requests")
-                         .arg(request.writeTexts.at(i)).arg(std::max(size - queued, 0)).arg(pieces);
-            return false;
-        }
-        queued = size;
+    if (request.bus.isEmpty()) {
+        session->setReadList(request.reads);
+        return queueWrites(session, request.writes, request.writeTexts, request.session.blockSize, -1, &queued, error);
     }
+    QVector<StationReads> bus;
+    for (const StationBlock &b : request.bus) {
+        bus.append({b.station, b.reads});
+        if (!queueWrites(session, b.writes, b.writeTexts, request.session.blockSize, b.station, &queued, error))
+            return false;
+    }
+    session->setBusReads(bus);
     return true;
+}
+
+bool hasReads(const PollRequest &request)
+{
+    bool any = !request.reads.isEmpty();
+    for (const StationBlock &b : request.bus)
+        any = any || !b.reads.isEmpty();
+    return any;
 }
 
 // The screen side of a run: the status line, then a table (or JSON line, or log row) per cycle.
@@ -85,6 +116,12 @@ public:
 
     bool openLog(QString *error)
     {
+        QStringList prefixes;
+        for (const StationBlock &b : request.bus) {
+            for (int i = 0; i < b.reads.size(); ++i)
+                prefixes << QStringLiteral("station %1 ").arg(b.station);
+        }
+        log.setColumnPrefixes(prefixes);
         if (request.logPath.isEmpty())
             return true;
         if (!log.open(request.logPath, request.logFormat, request.logAppend, error))
@@ -148,7 +185,7 @@ private:
     {
         const SessionStats s = session.stats();
         noteOutage(s);
-        if (cycles > shown && !request.reads.isEmpty()) {
+        if (cycles > shown && hasReads(request)) {
             status.clear();
             showCycle(cycles);
         } else if (shown == 0) {
@@ -172,8 +209,66 @@ private:
         }
     }
 
+    QString cycleLine(quint64 cycle, const SessionStats &s) const
+    {
+        return QStringLiteral("cycle %1   %2 ms (line %3 ms)   retries %4   give-ups %5")
+            .arg(cycle).arg(s.lastCycleMs, 0, 'f', 1).arg(s.lastCycleLineMs, 0, 'f', 1)
+            .arg(s.retries).arg(s.giveUps());
+    }
+
+    // A bus of several PLCs: each station's values under its name, one JSON object per station;
+    // a station that did not answer in the cycle shows its last values, marked.
+    void showBusCycle(quint64 cycle, bool stale)
+    {
+        const SessionStats s = session.stats();
+        const QString time = request.json || log.isOpen() ? wallClock() : QString();
+        QStringList lines;
+        lines << (stale ? QStringLiteral("cycle %1   STALE: the line is down, reconnecting").arg(cycle) : cycleLine(cycle, s));
+        QVector<AreaRange> allRanges;
+        QVector<QVector<quint16>> answeredValues;
+        for (const StationBlock &b : request.bus) {
+            if (b.reads.isEmpty())
+                continue;
+            const bool answered = !stale && s.stations.value(b.station).answeredLastCycle;
+            QVector<QVector<quint16>> values;
+            bool any = false;
+            for (const AreaRange &r : b.reads) {
+                values.append(session.readStationValues(b.station, r));
+                any = any || !values.last().isEmpty();
+                allRanges.append(r);
+                answeredValues.append(answered ? values.last() : QVector<quint16>());
+            }
+            if (request.logFormat == LogFormat::Json)
+                log.write(cycle, s.lastCycleMs, time, b.reads, values, request.display, !answered, b.station);
+            if (request.json) {
+                const QByteArray line = formatValueJson(cycle, s.lastCycleMs, b.reads, values, time, !answered, b.station);
+                std::fprintf(stdout, "%s\n", line.constData());
+                continue;
+            }
+            lines << QStringLiteral("station %1%2").arg(b.station).arg(
+                answered ? QString() : any ? QStringLiteral("   no reply this cycle: its last values") : QStringLiteral("   no reply yet"));
+            if (any) {
+                for (const QString &line : formatValueTable(b.reads, values, request.display))
+                    lines << QStringLiteral("  ") + line;
+            }
+        }
+        if (request.logFormat == LogFormat::Csv)
+            log.write(cycle, s.lastCycleMs, time, allRanges, answeredValues, request.display);
+        if (request.json) {
+            std::fflush(stdout);
+            return;
+        }
+        table.show(lines);
+        drawn.start();
+    }
+
     void showCycle(quint64 cycle, bool stale = false)
     {
+        if (!request.bus.isEmpty()) {
+            shown = cycle;
+            showBusCycle(cycle, stale);
+            return;
+        }
         shown = cycle;
         QVector<QVector<quint16>> values;
         for (const AreaRange &r : request.reads)
@@ -192,9 +287,7 @@ private:
         if (stale)
             lines << QStringLiteral("cycle %1   STALE: the line is down, reconnecting").arg(cycle);
         else
-            lines << QStringLiteral("cycle %1   %2 ms (line %3 ms)   retries %4   give-ups %5")
-                         .arg(cycle).arg(s.lastCycleMs, 0, 'f', 1).arg(s.lastCycleLineMs, 0, 'f', 1)
-                         .arg(s.retries).arg(s.giveUps());
+            lines << cycleLine(cycle, s);
         // Values that did not change keep their formatted lines.
         if (values != tableValues || tableLines.isEmpty()) {
             tableLines = formatValueTable(request.reads, values, request.display);
@@ -240,6 +333,10 @@ int finish(const PollRequest &request, const HostSession &session, const QString
         why = QStringLiteral("not every write was delivered");
     else if (why.isEmpty() && !session.linkUp())
         why = QStringLiteral("the link was down at the end of the run");
+    for (auto it = stats.stations.cbegin(); why.isEmpty() && it != stats.stations.cend(); ++it) {
+        if (it->goodReplies == 0)
+            why = QStringLiteral("no good reply came from station %1").arg(it.key());
+    }
     if (why.isEmpty())
         return 0;
     std::fprintf(stderr, "snpx poll: %s\n", why.toLocal8Bit().constData());
@@ -256,6 +353,7 @@ int pollLine(const QCommandLineParser &parser)
     if (!library.load(request.library, &error))
         return reportBadInput(command, error);
     ExchangeTrace trace(request.session.sumFraming);
+    trace.showStations(!request.bus.isEmpty());
     if (request.session.trace && !trace.open(request.session.traceFile, &error))
         return reportBadInput(command, error);
     std::unique_ptr<EmbeddedSimulator> sim;
@@ -291,4 +389,9 @@ int pollLine(const QCommandLineParser &parser)
 
 } // namespace
 
-int runPollCommand(const QStringList &arguments) { return runCommand(arguments, command, addPollOptions, pollLine); }
+int runPollCommand(const QStringList &arguments)
+{
+    if (wantsPlantPoll(arguments))
+        return runPlantPoll(arguments);
+    return runCommand(arguments, command, addPollOptions, pollLine);
+}

@@ -101,21 +101,26 @@ bool ValueLog::open(const QString &name, LogFormat format, bool append, QString 
     return true;
 }
 
-bool ValueLog::flushed()
+QString logFlushFailure(std::FILE *file, const QString &path)
 {
     const QString why = flushFailure(file);
-    if (!why.isEmpty())
-        failure = QStringLiteral("cannot write the log '%1': %2").arg(path, why);
-    return why.isEmpty();
+    return why.isEmpty() ? why : QStringLiteral("cannot write the log '%1': %2").arg(path, why);
+}
+
+bool ValueLog::flushed()
+{
+    failure = logFlushFailure(file, path);
+    return failure.isEmpty();
 }
 
 bool ValueLog::write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,
-                     const QVector<QVector<quint16>> &values, const DisplayFormat &display, std::optional<bool> stale)
+                     const QVector<QVector<quint16>> &values, const DisplayFormat &display, std::optional<bool> stale,
+                     std::optional<int> station)
 {
     if (!file)
         return true;
     if (kind == LogFormat::Json)
-        return writeJsonLine(formatValueJson(cycle, cycleMs, ranges, values, time, stale));
+        return writeJsonLine(formatValueJson(cycle, cycleMs, ranges, values, time, stale, station));
     QMutexLocker lock(&mutex);
     if (!failure.isEmpty())
         return false;
@@ -123,8 +128,12 @@ bool ValueLog::write(quint64 cycle, double cycleMs, const QString &time, const Q
         QStringList header{QStringLiteral("time"), QStringLiteral("cycle")};
         if (stale)
             header << QStringLiteral("stale");
-        for (const AreaRange &r : ranges)
-            header << valueNames(r, display);
+        for (int r = 0; r < ranges.size(); ++r) {
+            QStringList names = valueNames(ranges.at(r), display);
+            for (QString &name : names)
+                name.prepend(r < columnPrefixes.size() ? columnPrefixes.at(r) : QString());
+            header << names;
+        }
         std::fprintf(file, "%s\n", header.join(QLatin1Char(',')).toLocal8Bit().constData());
         headerDone = true;
     }
@@ -135,8 +144,15 @@ bool ValueLog::write(quint64 cycle, double cycleMs, const QString &time, const Q
     DisplayFormat plain = display;
     if (plain.display == ValueDisplay::Both)
         plain.display = ValueDisplay::Unsigned;
-    for (int r = 0; r < ranges.size(); ++r)
-        row << valueTexts(ranges.at(r), r < values.size() ? values.at(r) : QVector<quint16>(), plain);
+    for (int r = 0; r < ranges.size(); ++r) {
+        const QVector<quint16> v = r < values.size() ? values.at(r) : QVector<quint16>();
+        QStringList texts = valueTexts(ranges.at(r), v, plain);
+        for (QString &text : texts) {
+            if (v.isEmpty() && r < columnPrefixes.size())
+                text.clear();
+        }
+        row << texts;
+    }
     std::fprintf(file, "%s\n", row.join(QLatin1Char(',')).toLocal8Bit().constData());
     return flushed();
 }

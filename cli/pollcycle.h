@@ -23,6 +23,7 @@ class TablePrinter {
 public:
     explicit TablePrinter(bool inPlace) : redraw(inPlace) {}
     void show(const QStringList &lines);
+    bool inPlace() const { return redraw; }
 
 private:
     bool redraw;
@@ -46,6 +47,8 @@ private:
 
 enum class LogFormat { Csv, Json };
 bool parseLogFormat(const QString &text, LogFormat *format);   // "csv", "json"
+// Flushes a log's file; empty when all it was given is written, else why not, naming the log.
+QString logFlushFailure(std::FILE *file, const QString &path);
 
 // Each completed cycle as a CSV row (time, cycle, then every value shown) or a JSON line.
 // A JSON log also holds what `snpx report` draws: a first line with the line's settings
@@ -65,15 +68,19 @@ public:
     bool isOpen() const { return file != nullptr; }
     // One cycle, put on disk; false once writing has failed (a full disk): writeError() says
     // why, and nothing more is written. With `stale` (--reconnect) a "stale" column after
-    // "cycle" (0 or 1), or the JSON member.
+    // "cycle" (0 or 1), or the JSON member; `station` a JSON member too.
     bool write(quint64 cycle, double cycleMs, const QString &time, const QVector<AreaRange> &ranges,
                const QVector<QVector<quint16>> &values, const DisplayFormat &display,
-               std::optional<bool> stale = std::nullopt);
+               std::optional<bool> stale = std::nullopt, std::optional<int> station = std::nullopt);
     // JSON only; the CSV log holds the values alone.
     void writeStart(const LineSettings &line, const QString &time);
     void writeExchange(const ExchangeRecord &record);
     void writeFigures(const QStringList &figures);
     QString writeError() const;
+    // A bus of several PLCs: each range's columns are named after this prefix
+    // ("station 2 %R1"), and a range without values (its station did not answer
+    // in the cycle) has empty cells. Before open().
+    void setColumnPrefixes(const QStringList &prefixes) { columnPrefixes = prefixes; }
 
 private:
     bool writeJsonLine(const QByteArray &line);
@@ -85,6 +92,7 @@ private:
     bool headerDone = false;
     QString path;
     QString failure;
+    QStringList columnPrefixes;
 };
 
 #endif

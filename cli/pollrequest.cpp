@@ -2,8 +2,10 @@
 
 #include "networkoptions.h"
 
+#include "busstations.h"
 #include "commandline.h"
 #include "faultlist.h"
+#include "rs485options.h"
 #include "valuetable.h"
 #include "variablecsv.h"
 
@@ -11,7 +13,6 @@
 
 namespace {
 
-constexpr int maxStation = 255;   // one byte in a byte-sum frame
 constexpr int defaultAttempts = 5;
 
 // An option whose value is one of a few names; *value is untouched when it is not given.
@@ -51,37 +52,43 @@ bool readLineChoice(const QCommandLineParser &parser, PollRequest *request, QStr
     }
     // Its replies then come at once: the line is not paced.
     request->session.line.unpaced = !request->simPaced;
-    return true;
-}
-
-bool overlaps(const AreaAssignment &a, const AreaAssignment &b)
-{
-    return a.memType == b.memType && a.address < b.address + b.values.size() && b.address < a.address + a.values.size();
+    return readRs485Options(parser, !request->simulate && !network, &request->session.line, error);
 }
 
 bool readWrites(const QCommandLineParser &parser, PollRequest *request, QString *error)
 {
     for (const QString &text : parser.values(QStringLiteral("write"))) {
-        AreaAssignment write;
-        if (!parseAreaAssignment(text.trimmed(), &write, error)) {
-            *error = withInput(QStringLiteral("--write"), text, *error);
+        if (!addWrite(text, &request->writes, &request->writeTexts, error))
             return false;
-        }
-        // Which of two writes to one element lands is up to the driver's queue: refuse the doubt.
-        for (int i = 0; i < request->writes.size(); ++i) {
-            if (overlaps(request->writes.at(i), write)) {
-                *error = QStringLiteral("--write '%1' overlaps --write '%2'").arg(text.trimmed(), request->writeTexts.at(i));
-                return false;
-            }
-        }
-        request->writes.append(write);
-        request->writeTexts.append(text.trimmed());
     }
+    return true;
+}
+
+// Two or more --station: the PLCs of one bus, each with the variables that follow it.
+bool readBus(const QCommandLineParser &parser, PollRequest *request, QString *error)
+{
+    if (parser.isSet(QStringLiteral("csv"))) {
+        *error = QStringLiteral("--csv names no station: with several stations give --read after each --station");
+        return false;
+    }
+    if (!parseStationBlocks(stationOptions(parser), &request->bus, error))
+        return false;
+    BusPlan plan;
+    plan.port = request->session.line.device.isEmpty() ? QStringLiteral("the line") : request->session.line.device;
+    plan.sumFraming = request->session.sumFraming;
+    for (const StationBlock &b : request->bus)
+        plan.stations.append(b.station);
+    *error = busRefusal(plan);
+    if (!error->isEmpty())
+        return false;
+    request->session.multiStation = true;
     return true;
 }
 
 bool readVariables(const QCommandLineParser &parser, PollRequest *request, QString *error)
 {
+    if (parser.values(QStringLiteral("station")).size() > 1)
+        return readBus(parser, request, error);
     if (!readReadOptions(parser, &request->reads, error))
         return false;
     if (parser.isSet(QStringLiteral("csv")) && !readVariableCsv(parser.value(QStringLiteral("csv")), &request->reads, error))
@@ -119,7 +126,8 @@ bool readLimits(const QCommandLineParser &parser, PollRequest *request, QString 
         return false;
     request->session.reconnect = parser.isSet(QStringLiteral("reconnect"));
     return readNumber(parser, QStringLiteral("seconds"), 1, 31536000, &request->seconds, error)
-        && readInt(parser, QStringLiteral("station"), 0, maxStation, &request->session.defaultStation, error);
+        && (!request->bus.isEmpty() || readInt(parser, QStringLiteral("station"), 0, BusLimits::maxStation,
+                                                   &request->session.defaultStation, error));
 }
 
 bool readSimulator(const QCommandLineParser &parser, PollRequest *request, QString *error)
@@ -132,6 +140,8 @@ bool readSimulator(const QCommandLineParser &parser, PollRequest *request, QStri
         && !parseFaultList(parser.value(QStringLiteral("faults")), &request->sim.faults, error))
         return false;
     request->sim.sumFraming = request->session.sumFraming;
+    // The built-in PLC then stands behind an adapter that hears itself.
+    request->sim.echo = request->simulate && request->session.line.echo;
     return true;
 }
 
@@ -174,7 +184,10 @@ bool readOutput(const QCommandLineParser &parser, PollRequest *request, QString 
                        &request->display.order, error))
         return false;
     if (request->display.isPaired()) {
-        for (const AreaRange &r : request->reads) {
+        QVector<AreaRange> all = request->reads;
+        for (const StationBlock &b : request->bus)
+            all += b.reads;
+        for (const AreaRange &r : all) {
             if (!isBitArea(r.memType) && r.count % 2 != 0) {
                 *error = QStringLiteral("--display %1 shows word pairs: %2 has an odd count of words")
                              .arg(parser.value(QStringLiteral("display")).trimmed(), rangeText(r));
@@ -200,6 +213,8 @@ void addPollOptions(QCommandLineParser *parser)
         "Polls PLC variables through the driver and shows them at every completed read cycle.\n"
         "Without --port, --tcp or --rfc2217 it runs the built-in simulated PLC on a pseudo-terminal.\n"
         "Without --read, --csv or --write it polls %R1:8.\n"
+        "'snpx poll CONFIG' (or --config FILE) polls every link of a plant's config file instead\n"
+        "(see 'snpx poll CONFIG --help').\n"
         "Exit status: 0 when the run ended with the link up and every write delivered;\n"
         "1 when the port failed, no good reply came (in --attempts tries with --once or --cycles) or a write\n"
         "was not delivered; 2 for bad input."));
@@ -218,8 +233,10 @@ void addPollOptions(QCommandLineParser *parser)
                        QStringLiteral("Value to write at the start, e.g. %R5=0x1234, %Q3=1, %R5=1,2,3 (repeatable)."),
                        QStringLiteral("assignment")});
     parser->addOption({QStringLiteral("station"),
-                       QStringLiteral("Station of the PLC, 0..%1 (default %2); byte-sum frames carry it.")
-                           .arg(maxStation).arg(defaults.session.defaultStation),
+                       QStringLiteral("Station of the PLC, 0..%1 (default %2); byte-sum frames carry it. Given more "
+                                      "than once: several PLCs on one byte-sum bus, each --read and --write "
+                                      "belonging to the --station before it.")
+                           .arg(BusLimits::maxStation).arg(defaults.session.defaultStation),
                        QStringLiteral("n")});
     addLinkOptions(parser);
     addRetryOptions(parser);
@@ -266,9 +283,10 @@ void addPollOptions(QCommandLineParser *parser)
     parser->addOption({QStringLiteral("append"), QStringLiteral("Add to the --log file that is there (the CSV header only into an empty one).")});
     parser->addOption({QStringLiteral("force"), QStringLiteral("Write the --log file anew though it is there.")});
     addLineOptions(parser);
+    addRs485Options(parser);
     parser->addOption({QStringLiteral("faults"),
                        QStringLiteral("Simulator faults: a rate for every kind, or e.g. drop=0.1,corrupt=0.05 "
-                                      "(kinds drop, corrupt, truncate, append, delay, reject-attach)."),
+                                      "(kinds drop, corrupt, truncate, append, delay, reject-attach, echo)."),
                        QStringLiteral("rates")});
     parser->addOption({QStringLiteral("seed"),
                        QStringLiteral("Seed of the simulator's fault choices (default %1).").arg(defaults.sim.seed),

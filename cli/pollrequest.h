@@ -5,6 +5,7 @@
 
 #include "pollcycle.h"
 #include "sessionoptions.h"
+#include "stationblocks.h"
 #include "valuetable.h"
 
 #include "areaaddress.h"
@@ -19,6 +20,9 @@ struct PollRequest {
     QVector<AreaRange> reads;
     QVector<AreaAssignment> writes;
     QStringList writeTexts;    // as given, for the outcome lines
+    // Two or more --station: a bus of several PLCs, each with its variables (then
+    // `reads` and `writes` stay empty and session.multiStation is set).
+    QVector<StationBlock> bus;
     bool simulate = true;
     bool simPaced = true;      // --no-pacing: the simulator replies at once
     quint64 cycles = 0;        // 0: until a signal

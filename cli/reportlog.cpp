@@ -72,6 +72,7 @@ public:
         // A run starts afresh: its first attach is no re-attach, its first cycle starts with it.
         attached.fill(false);
         cycleFromUs.fill(-1);
+        cycleNumbers.fill(-1);
         linkEndUs.fill(startUs);
         runStarts << QStringLiteral("run %1 from %2 s (%3)").arg(runs).arg(startUs / 1e6, 0, 'f', 3)
                          .arg(at.isValid() ? at.toString(Qt::ISODateWithMs) : QStringLiteral("start time not known"));
@@ -102,6 +103,7 @@ public:
             linkEndUs.append(lastUs);
             attached.append(false);
             cycleFromUs.append(-1);
+            cycleNumbers.append(-1);
         }
         return index;
     }
@@ -157,7 +159,11 @@ public:
         const int link = linkOf(o);
         if (link < 0)
             return true;
-        const QString prefix = linkNames.at(link).isEmpty() ? QString() : linkNames.at(link) + QLatin1Char(' ');
+        QString prefix = linkNames.at(link).isEmpty() ? QString() : linkNames.at(link) + QLatin1Char(' ');
+        // A bus of several PLCs logs a line per station and cycle: each station's own series, one cycle.
+        const bool ofStation = o.contains(QStringLiteral("station"));
+        if (ofStation)
+            prefix += QStringLiteral("station %1 ").arg(o.value(QStringLiteral("station")).toInt());
         const QJsonArray reads = o.value(QStringLiteral("reads")).toArray();
         for (const QJsonValue &readValue : reads) {
             const QJsonObject read = readValue.toObject();
@@ -173,6 +179,10 @@ public:
                            linkEndUs.at(link), values.at(i).toInt(), &source->skipped);
             }
         }
+        const double number = o.value(QStringLiteral("cycle")).toDouble();
+        if (ofStation && cycleNumbers[link] == number)
+            return true;
+        cycleNumbers[link] = number;
         if (cycleFromUs[link] >= 0)
             source->cycles.append({link, cycleFromUs[link], linkEndUs.at(link)});
         cycleFromUs[link] = linkEndUs.at(link);
@@ -220,6 +230,7 @@ private:
     QVector<bool> attached;    // per link
     QVector<qint64> linkEndUs; // per link, the end of its last exchange
     QVector<qint64> cycleFromUs; // per link, where its cycle began; -1 before its first exchange
+    QVector<double> cycleNumbers;   // the cycle each link's last cycle line was of
     int linesPastLinks = 0;
     QString firstPastLinks;
     qint64 lastUs = 0;

@@ -4,7 +4,6 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
-#include <cstring>
 
 namespace {
 
@@ -19,11 +18,6 @@ QString label(int memType, int address)
 QString hex(quint32 value, int digits)
 {
     return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
-}
-
-quint32 pairValue(quint16 first, quint16 second, WordOrder order)
-{
-    return order == WordOrder::LowFirst ? (quint32(second) << 16) | first : (quint32(first) << 16) | second;
 }
 
 QString wordText(quint16 v, ValueDisplay display)
@@ -41,12 +35,7 @@ QString pairText(quint32 v, ValueDisplay display)
     switch (display) {
     case ValueDisplay::Int32: return QString::number(static_cast<qint32>(v));
     case ValueDisplay::UInt32: return QString::number(v);
-    default: {
-        float f = 0;
-        static_assert(sizeof f == sizeof v, "a float is 32 bits");
-        std::memcpy(&f, &v, sizeof f);
-        return QString::number(static_cast<double>(f), 'g', 7);
-    }
+    default: return QString::number(static_cast<double>(floatFromBits(v)), 'g', 7);
     }
 }
 
@@ -76,18 +65,6 @@ bool parseValueDisplay(const QString &text, ValueDisplay *display)
         }
     }
     return false;
-}
-
-bool parseWordOrder(const QString &text, WordOrder *order)
-{
-    const QString t = text.trimmed().toLower();
-    if (t == QLatin1String("low-first"))
-        *order = WordOrder::LowFirst;
-    else if (t == QLatin1String("high-first"))
-        *order = WordOrder::HighFirst;
-    else
-        return false;
-    return true;
 }
 
 QStringList valueTexts(const AreaRange &range, const QVector<quint16> &v, const DisplayFormat &format)
@@ -148,7 +125,8 @@ QStringList formatValueTable(const QVector<AreaRange> &ranges, const QVector<QVe
 }
 
 QByteArray formatValueJson(quint64 cycle, double cycleMs, const QVector<AreaRange> &ranges,
-                           const QVector<QVector<quint16>> &values, const QString &time, std::optional<bool> stale)
+                           const QVector<QVector<quint16>> &values, const QString &time, std::optional<bool> stale,
+                           std::optional<int> station)
 {
     QJsonArray reads;
     for (int r = 0; r < ranges.size(); ++r) {
@@ -171,5 +149,7 @@ QByteArray formatValueJson(quint64 cycle, double cycleMs, const QVector<AreaRang
     object.insert(QStringLiteral("time"), time);
     if (stale)
         object.insert(QStringLiteral("stale"), *stale);
+    if (station)
+        object.insert(QStringLiteral("station"), *station);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }

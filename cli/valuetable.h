@@ -5,6 +5,7 @@
 #define SNPXHOST_VALUETABLE_H
 
 #include "areaaddress.h"
+#include "wordpair.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QStringList>
@@ -13,7 +14,6 @@
 #include <optional>
 
 enum class ValueDisplay { Both, Unsigned, Signed, Hex, Int32, UInt32, Float };
-enum class WordOrder { LowFirst, HighFirst };   // which word of a pair holds the low half
 
 struct DisplayFormat {
     ValueDisplay display = ValueDisplay::Both;  // unsigned decimal and hex
@@ -23,8 +23,6 @@ struct DisplayFormat {
 
 // "both", "unsigned", "signed", "hex", "int32", "uint32", "float"; false otherwise.
 bool parseValueDisplay(const QString &text, ValueDisplay *display);
-// "low-first", "high-first"; false otherwise.
-bool parseWordOrder(const QString &text, WordOrder *order);
 
 // One text per value shown: bits as 0/1, words in the display's form (a pair
 // of words for the 32-bit forms, from the range's first word on).
@@ -40,8 +38,9 @@ QStringList formatValueTable(const QVector<AreaRange> &ranges, const QVector<QVe
 // One compact JSON object, without a line end:
 // {"cycle":n,"cycleMs":t,"reads":[...],"time":"2026-01-02T03:04:05.678Z"}; values are the raw words or bits.
 // With `stale` (a poll with --reconnect) a "stale" member too: true while the line is down.
+// On a bus of several PLCs a "station" member names the one the values are from.
 QByteArray formatValueJson(quint64 cycle, double cycleMs, const QVector<AreaRange> &ranges,
                            const QVector<QVector<quint16>> &values, const QString &time,
-                           std::optional<bool> stale = std::nullopt);
+                           std::optional<bool> stale = std::nullopt, std::optional<int> station = std::nullopt);
 
 #endif

@@ -12,5 +12,8 @@ std::unique_ptr<Line> makeLine(const LineOptions &options)
     case LineOptions::Kind::Rfc2217: return std::make_unique<Rfc2217Line>(options);
     case LineOptions::Kind::SerialPort: break;
     }
-    return std::make_unique<SerialPortLine>(options.device, options.settings);
+    Rs485Settings rs485 = options.rs485;
+    // An echo is heard only with the receiver on while sending.
+    rs485.rxDuringTx = options.echo;
+    return std::make_unique<SerialPortLine>(options.device, options.settings, rs485);
 }

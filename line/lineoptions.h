@@ -3,6 +3,7 @@
 #define SNPXLINE_LINEOPTIONS_H
 
 #include "linesettings.h"
+#include "rs485settings.h"
 
 #include <QtCore/QString>
 
@@ -37,6 +38,10 @@ struct LineOptions {
     // Bytes come at once, not at the line's speed (an unpaced simulator, a benchmark): a reply
     // is then not checked against the request's time on the wire, nor waited on for extra bytes.
     bool unpaced = false;
+    // A two-wire RS-485 line: how the transmitter is switched (serial ports only).
+    Rs485Settings rs485;
+    // The adapter hears its own request: every request comes back before its reply.
+    bool echo = false;
     NetworkTiming network;    // the network kinds' margins
 };
 

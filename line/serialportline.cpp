@@ -4,6 +4,7 @@
 #include "linewaits.h"
 #include "replycollector.h"
 #include "replyend.h"
+#include "rs485mode.h"
 
 #include "ttyformat.h"
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -28,7 +30,11 @@ constexpr qint64 portReadChunk = 32768;
 
 } // namespace
 
-SerialPortLine::SerialPortLine(const QString &name, const LineSettings &line) : device(name), settings(line) {}
+SerialPortLine::SerialPortLine(const QString &name, const LineSettings &line, const Rs485Settings &rs485Settings,
+                               std::shared_ptr<PortControl> control)
+    : device(name), settings(line), rs485(rs485Settings), portControl(control ? std::move(control) : kernelPortControl())
+{
+}
 
 SerialPortLine::~SerialPortLine() { close(); }
 
@@ -61,11 +67,25 @@ bool SerialPortLine::open(LineError *error)
         return false;
     }
     // QSerialPort saved the port's settings at open and puts them back at close.
-    if (!configure(error)) {
+    if (!configure(error) || !enableRs485(error)) {
         close();
         return false;
     }
     port->clear(QSerialPort::AllDirections);
+    return true;
+}
+
+bool SerialPortLine::enableRs485(LineError *error)
+{
+    if (!rs485.any())
+        return true;
+    auto mode = std::make_unique<Rs485Mode>(portControl);
+    QString warning;
+    if (!mode->enable(port->handle(), device, rs485, error, &warning))
+        return false;
+    if (!warning.isEmpty())
+        printLineWarning(warning);
+    rs485Mode = std::move(mode);
     return true;
 }
 
@@ -92,6 +112,8 @@ bool SerialPortLine::configure(LineError *error)
 
 void SerialPortLine::close()
 {
+    // The port's own RS-485 settings go back before QSerialPort puts back the rest.
+    rs485Mode.reset();
     if (port) {
         if (port->isOpen())
             port->close();
@@ -196,7 +218,20 @@ bool SerialPortLine::transmit(const QByteArray &bytes, int budgetMs, LineError *
         *error = fatalError();
         return false;
     }
-    return writeAll(bytes, timeoutMs, error);
+    if (rs485Mode && !rs485Mode->beforeSend(error))
+        return false;
+    const bool written = writeAll(bytes, timeoutMs, error);
+    if (rs485.rtsToggle && rs485Mode) {
+        // RTS may drop only once the last bit has left the port, not just the queue.
+        if (written)
+            ::tcdrain(port->handle());
+        LineError rtsError;
+        if (!rs485Mode->afterSend(&rtsError) && written) {
+            *error = rtsError;
+            return false;
+        }
+    }
+    return written;
 }
 
 bool SerialPortLine::writeAll(const QByteArray &bytes, int timeoutMs, LineError *error)

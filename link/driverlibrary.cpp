@@ -21,15 +21,24 @@ bool bind(QLibrary &library, const char *name, Pointer *slot, QString *error)
 
 } // namespace
 
+QString DriverLibrary::fileName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("snpxdriver.dll");
+#else
+    return QStringLiteral("libsnpxdriver.so");
+#endif
+}
+
 QString DriverLibrary::defaultPath()
 {
     QString dir = QCoreApplication::applicationDirPath();
     if (dir.isEmpty())
         dir = QDir::currentPath();
-    const QString beside = QDir(dir).filePath(QStringLiteral("libsnpxdriver.so"));
-#ifdef SNPX_LIBRARY_FROM_BINDIR
-    // Installed, the tool sits in bin/ and the library in lib/.
-    const QString installed = QDir::cleanPath(QDir(dir).filePath(QStringLiteral(SNPX_LIBRARY_FROM_BINDIR "/libsnpxdriver.so")));
+    const QString beside = QDir(dir).filePath(fileName());
+#if defined(SNPX_LIBRARY_FROM_BINDIR) && !defined(Q_OS_WIN)
+    // Installed, the tool sits in bin/ and the library in lib/ (on Windows both in bin/).
+    const QString installed = QDir::cleanPath(QDir(dir).filePath(QStringLiteral(SNPX_LIBRARY_FROM_BINDIR "/") + fileName()));
     if (!QFileInfo::exists(beside) && QFileInfo::exists(installed))
         return installed;
 #endif
@@ -76,4 +85,12 @@ bool DriverLibrary::load(const QString &path, QString *error)
     table = bound;
     loaded = true;
     return true;
+}
+
+void DriverLibrary::unload()
+{
+    if (library.isLoaded())
+        library.unload();
+    table = DriverApi();
+    loaded = false;
 }

@@ -33,7 +33,9 @@ public:
     DriverLibrary(const DriverLibrary &) = delete;
     DriverLibrary &operator=(const DriverLibrary &) = delete;
 
-    // libsnpxdriver.so beside the running executable, or in the lib/ of the
+    // The driver's file name on this system: libsnpxdriver.so, or snpxdriver.dll on Windows.
+    static QString fileName();
+    // That file beside the running executable, or in the lib/ of the
     // tree it is installed in.
     static QString defaultPath();
 
@@ -42,11 +44,15 @@ public:
     bool load(const QString &path, QString *error);
     bool isLoaded() const { return loaded; }
     const DriverApi &api() const { return table; }
+    // Unmaps the library: only for a private copy, once nothing it handed out
+    // is in use and nothing will call it again.
+    void unload();
     QString path() const { return library.fileName(); }
 
 private:
-    // The library stays mapped for the life of the process: the driver's one
-    // object and the Qt handles it gave out must outlive every caller.
+    // The library stays mapped for the life of the process (unless unload() is
+    // called): the driver's one object and the Qt handles it gave out must
+    // outlive every caller.
     QLibrary library;
     DriverApi table;
     bool loaded = false;

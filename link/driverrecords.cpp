@@ -1,5 +1,8 @@
 #include "driverrecords.h"
 
+#include <QtCore/QMutex>
+
+#include <map>
 
 #include <algorithm>
 
@@ -9,7 +12,7 @@ ComInfo linkRecord(const SessionOptions &options)
     info.blockSize = std::max(options.blockSize, 1);
     info.defaultStation = options.defaultStation;
     info.retryLimit = std::max(options.retryLimit, 0);
-    info.multiStation = 0;
+    info.multiStation = options.multiStation ? 1 : 0;
     info.sumFraming = options.sumFraming ? 1 : 0;
     info.localDevice = options.localDevice;
     info.writeMode = WriteModeQueue;
@@ -22,10 +25,18 @@ ComInfo linkRecord(const SessionOptions &options)
 
 ComInfo *installLinkRecord(const DriverApi &api, const ComInfo &record)
 {
-    static ComInfo installed;
-    installed = record;
-    api.setComInfo(&installed);
-    return &installed;
+    // One record per loaded copy of the driver (each copy keeps its own address);
+    // a map's elements never move.
+    static QMutex guard;
+    static std::map<const void *, ComInfo> installed;
+    ComInfo *kept = nullptr;
+    {
+        QMutexLocker lock(&guard);
+        kept = &installed[reinterpret_cast<const void *>(api.setComInfo)];
+    }
+    *kept = record;
+    api.setComInfo(kept);
+    return kept;
 }
 
 ReadItem readItem(const AreaRange &range)

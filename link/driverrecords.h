@@ -11,12 +11,13 @@
 #include <QtCore/QList>
 #include <QtCore/QVector>
 
-// The link record for `options`: one station, the host's block size and retries.
+// The link record for `options`: one station or a bus of several, the host's block size and retries.
 ComInfo linkRecord(const SessionOptions &options);
 
-// Hands `record` to the driver and returns the address it keeps. The driver
-// holds one link per process and keeps that address for good, so the record
-// lives in storage of the same lifetime; each call replaces its contents.
+// Hands `record` to the driver and returns the address it keeps. A loaded
+// driver holds one link and keeps that address for good, so the record lives
+// in storage of the process's lifetime, one per loaded copy of the driver;
+// each call replaces its copy's contents.
 ComInfo *installLinkRecord(const DriverApi &api, const ComInfo &record);
 
 // One screen variable per range; its text1 is the range as the user writes

@@ -7,10 +7,12 @@ bool isGiveUpResult(int code)
     return code > ResultLocalBadReplyBase && !isGoodResult(code) && code != ResultAttachRejected;
 }
 
-ExchangeOutcome judgeExchange(bool sent, const QByteArray &received, int replyLength, int result)
+ExchangeOutcome judgeExchange(bool sent, const QByteArray &received, int replyLength, int result, bool badEcho)
 {
     if (!sent)
         return ExchangeOutcome::NotSent;
+    if (badEcho)
+        return ExchangeOutcome::BadEcho;
     if (isGoodResult(result))
         return ExchangeOutcome::Good;
     if (received.isEmpty())
@@ -30,6 +32,7 @@ QString outcomeName(ExchangeOutcome outcome)
     case ExchangeOutcome::AttachRejected: return QStringLiteral("attach rejected");
     case ExchangeOutcome::Good: return QStringLiteral("good");
     case ExchangeOutcome::Abandoned: return QStringLiteral("abandoned");
+    case ExchangeOutcome::BadEcho: return QStringLiteral("bad echo");
     }
     return QString();
 }

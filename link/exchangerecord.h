@@ -19,6 +19,7 @@ enum class ExchangeOutcome {
     AttachRejected,   // a reply of the attach reply's length that does not accept the attach
     Good,
     Abandoned,        // the run stopped while the frame was on the line; the driver never saw it
+    BadEcho,          // the adapter heard something else than the request: the bus is damaged
 };
 
 struct ExchangeRecord {
@@ -27,6 +28,8 @@ struct ExchangeRecord {
     PlcVar var;               // the request copy of the frame
     bool attach = false;
     int replyLength = -1;     // what the frame expects; -1 any length
+    int replyDataOffset = 0;  // where a read reply's data start, and how many bytes
+    int replyDataLength = 0;
     // Stale bytes thrown away before the frame went out (a late reply, or bytes
     // beyond the last reply): their count, the first of them, and the quiet wait.
     qint64 discarded = 0;
@@ -37,6 +40,11 @@ struct ExchangeRecord {
     // to something else, discarded (the driver saw no reply).
     QByteArray early;
     int extra = 0;            // bytes that followed a reply of the expected length (then handed on with it)
+    // A line that hears itself (--echo): what came back in the request's place, and
+    // what was wrong with it (empty when it was the request). After a bad echo the
+    // driver is handed no reply.
+    QByteArray echo;
+    QString echoFault;
     // Times in ms on the session's clock; replyStartMs is -1 when nothing came.
     double sendStartMs = 0;
     double sendEndMs = 0;
@@ -56,10 +64,11 @@ bool isGiveUpResult(int code);
 // The outcome of an exchange from what the line did and what the driver said. The
 // driver reports every failed attach as rejected; what came back tells silence, a
 // reply of the wrong length and a real refusal apart.
-ExchangeOutcome judgeExchange(bool sent, const QByteArray &received, int replyLength, int result);
+// A bad echo (`badEcho`) outweighs the rest: nothing was taken as the reply.
+ExchangeOutcome judgeExchange(bool sent, const QByteArray &received, int replyLength, int result, bool badEcho = false);
 
-// "not sent", "no reply", "bad reply", "wrong length", "attach rejected", "good", "abandoned".
+// "not sent", "no reply", "bad reply", "wrong length", "attach rejected", "good", "abandoned", "bad echo".
 QString outcomeName(ExchangeOutcome outcome);
-constexpr int exchangeOutcomeCount = 7;
+constexpr int exchangeOutcomeCount = 8;
 
 #endif

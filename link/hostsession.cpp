@@ -1,5 +1,6 @@
 #include "hostsession.h"
 
+#include "echotakeback.h"
 #include "framebytes.h"
 #include "line.h"
 #include "linediscipline.h"
@@ -36,6 +37,8 @@ ExchangeRecord recordOf(const SendFrame &frame, bool sumFraming)
     record.var = frame.var;
     record.attach = isAttachFrame(frame, sumFraming);
     record.replyLength = frame.replyLength;
+    record.replyDataOffset = frame.replyDataOffset;
+    record.replyDataLength = frame.replyDataLength;
     return record;
 }
 
@@ -75,8 +78,9 @@ int HostSession::setReadList(const QVector<AreaRange> &reads)
     return blocks;
 }
 
-int HostSession::queueWrite(const AreaAssignment &write, const QString &name)
+int HostSession::queueWrite(const AreaAssignment &write, const QString &name, int station, int *queuedTag)
 {
+    const int target = settings.multiStation ? station : -1;
     QByteArray bytes;
     const bool bits = isBitArea(write.memType);
     for (quint16 v : write.values) {
@@ -92,11 +96,13 @@ int HostSession::queueWrite(const AreaAssignment &write, const QString &name)
     {
         QMutexLocker lock(&mutex);
         tag = ledger.add(name.isEmpty() ? text : name,
-                         writePieces(write.memType, write.values.size(), settings.blockSize));
+                         writePieces(write.memType, write.values.size(), settings.blockSize), target);
     }
+    if (queuedTag)
+        *queuedTag = tag;
     // hostId0 stays 0: it is the k of the give-up codes.
-    return api.setRegisterData(text, write.memType, QString::number(write.address), settings.defaultStation,
-                               &bytes, write.values.size(), 0, tag);
+    return api.setRegisterData(text, write.memType, QString::number(write.address),
+                               target >= 0 ? target : settings.defaultStation, &bytes, write.values.size(), 0, tag);
 }
 
 QVector<quint16> HostSession::readValues(const AreaRange &range) const
@@ -122,6 +128,8 @@ QVector<quint16> HostSession::readValues(const AreaRange &range) const
 }
 
 void HostSession::setExchangeObserver(ExchangeObserver fn) { observer = std::move(fn); }
+void HostSession::setCycleObserver(RunObserver fn) { cycleObserver = std::move(fn); }
+void HostSession::setEndObserver(RunObserver fn) { endObserver = std::move(fn); }
 
 bool HostSession::start(QString *error)
 {
@@ -272,6 +280,9 @@ void HostSession::run()
     if (current != SessionState::Failed)
         current = SessionState::Stopped;
     changed.wakeAll();
+    lock.unlock();
+    if (endObserver)
+        endObserver();
 }
 
 bool HostSession::openLine(Line &line)
@@ -305,6 +316,8 @@ bool HostSession::serveNext(Line &line)
         blocksAnswered.clear();
     }
     SendFrame *frame = api.comCommunication();
+    if (!frame && settings.multiStation && planBlocks > 0)
+        return serveBusIdle();
     if (!frame) {
         {
             // Without a read plan the run is done once the writes are.
@@ -340,10 +353,7 @@ ExchangeRecord HostSession::exchange(Line &line, SendFrame *frame)
         sent = line.transmit(record.sent, timeoutMs, &sendError);
     record.error = sendError.text;
     record.sendEndMs = nowMs();
-    if (sent) {
-        int firstByteMs = -1;
-        record.received = line.collect(record.replyLength, timeoutMs, &firstByteMs);
-        record.replyStartMs = firstByteMs < 0 ? -1 : record.sendEndMs + firstByteMs;
+    if (sent && takeReply(line, timeoutMs, &record)) {
         if (!settings.line.unpaced)
             checkReplyTiming(line, &record);
         if (record.replyLength >= 0)
@@ -358,12 +368,30 @@ ExchangeRecord HostSession::exchange(Line &line, SendFrame *frame)
     // Nothing came back from a frame that did not go out: the driver counts it as such.
     const PlcVar *outcome = api.dataCom(&record.received, record.received.size());
     record.result = outcome ? outcome->result : -1;
-    record.outcome = judgeExchange(sent, record.received, record.replyLength, record.result);
+    record.outcome = judgeExchange(sent, record.received, record.replyLength, record.result, !record.echoFault.isEmpty());
     // The driver counts the good replies of a request up to its frame count.
     record.completed = isGoodResult(record.result) && link && link->cycleCount >= link->cycleLimit;
     if (wantsQuietAfter(record))
         quietDueMs = lateReplyWindowMs(settings, timeoutMs);
     return record;
+}
+
+bool HostSession::takeReply(Line &line, int timeoutMs, ExchangeRecord *record)
+{
+    int firstByteMs = -1;
+    if (!settings.line.echo) {
+        record->received = line.collect(record->replyLength, timeoutMs, &firstByteMs);
+        record->replyStartMs = firstByteMs < 0 ? -1 : record->sendEndMs + firstByteMs;
+        return true;
+    }
+    // The echo is the request itself on the wire: its time is the request's, and
+    // the reply (the turnaround's end) is what comes after it.
+    const EchoedReply echoed = collectAfterEcho(line, record->sent, record->replyLength, timeoutMs);
+    record->echo = echoed.echo;
+    record->echoFault = echoFault(record->sent, echoed.echo);
+    record->received = echoed.reply;
+    record->replyStartMs = echoed.firstByteMs < 0 ? -1 : record->sendEndMs + echoed.firstByteMs;
+    return record->echoFault.isEmpty();
 }
 
 void HostSession::quietenLine(Line &line, int timeoutMs, ExchangeRecord *record)
@@ -422,6 +450,10 @@ void HostSession::observe(const ExchangeRecord &record)
 
 void HostSession::noteCycleProgress(const ExchangeRecord &record)
 {
+    if (settings.multiStation) {
+        noteStationReply(record);
+        return;
+    }
     const int blocks = planBlocks;
     if (blocks <= 0 || record.attach || record.outcome != ExchangeOutcome::Good || record.var.direction != DirectionRead)
         return;
@@ -429,8 +461,15 @@ void HostSession::noteCycleProgress(const ExchangeRecord &record)
     if (blocksAnswered.size() < blocks)
         return;
     blocksAnswered.clear();
+    endCycle();
+}
+
+void HostSession::endCycle()
+{
     const double startedMs = cycleStartMs;
     completeCycle();
+    if (cycleObserver)
+        cycleObserver();
     // --interval is the period of a cycle: wait out what the cycle left of it.
     const int rest = settings.intervalMs - static_cast<int>(nowMs() - startedMs);
     if (settings.intervalMs > 0 && rest > 0 && pause(rest)) {
@@ -468,6 +507,10 @@ void HostSession::completeCycle()
     figures.cycleLineMsTotal += figures.lastCycleLineMs;
     if (!settings.line.unpaced && figures.lastCycleMs < figures.lastCycleLineMs)
         ++figures.fastCycles;
+    for (auto it = figures.stations.begin(); it != figures.stations.end(); ++it) {
+        it->answeredLastCycle = !busGaveUp.contains(it.key());
+        it->cyclesAnswered += it->answeredLastCycle ? 1 : 0;
+    }
     ++figures.readCycles;
     stopWhenDoneLocked();
     cycleStartMs = now;

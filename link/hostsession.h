@@ -9,6 +9,7 @@
 #include "exchangerecord.h"
 #include "sessionoptions.h"
 #include "sessionstats.h"
+#include "stationimage.h"
 #include "writeledger.h"
 
 #include "areaaddress.h"
@@ -58,9 +59,16 @@ inline uint qHash(const AnsweredBlock &b, uint seed = 0)
     return qHash(where, seed) ^ qHash(b.memType, seed);
 }
 
+// One PLC of a bus and the variables read from it each cycle.
+struct StationReads {
+    int station = 1;
+    QVector<AreaRange> reads;
+};
+
 class HostSession {
 public:
     using ExchangeObserver = std::function<void(const ExchangeRecord &)>;
+    using RunObserver = std::function<void()>;
 
     // The driver library must stay loaded while the session exists.
     HostSession(const DriverApi &api, const SessionOptions &options);
@@ -75,14 +83,27 @@ public:
     // Screen side; any thread but the communication thread.
     int setReadList(const QVector<AreaRange> &reads);      // blocks in the plan
     // SetRegisterData's result: the size of the driver's write queue, 0 refused.
-    // `text` names the write in its outcome line; its requests carry its ledger tag.
-    int queueWrite(const AreaAssignment &write, const QString &text = QString());
+    // `text` names the write in its outcome line; its requests carry its ledger tag,
+    // given in *tag when asked for. On a bus of several (SessionOptions::multiStation)
+    // it goes to `station`.
+    int queueWrite(const AreaAssignment &write, const QString &text = QString(), int station = -1, int *tag = nullptr);
     QVector<quint16> readValues(const AreaRange &range) const;
+
+    // A bus of several (SessionOptions::multiStation), before start(): the stations and
+    // their variables. A read cycle asks each station for all of its variables once.
+    void setBusReads(const QVector<StationReads> &bus);
+    // `range` of `station` as last read; empty while some of it never came.
+    QVector<quint16> readStationValues(int station, const AreaRange &range) const;
 
     // Called on the communication thread after every exchange (the one a stop
     // abandons too), after the figures and the write ledger have counted it;
     // set before start().
     void setExchangeObserver(ExchangeObserver observer);
+    // On the communication thread, with no lock held; set before start(). After
+    // each completed read cycle, before the pause the interval leaves:
+    void setCycleObserver(RunObserver observer);
+    // Once the cycle has ended by itself or by stop(), as the last thing the thread does:
+    void setEndObserver(RunObserver observer);
 
     // Opens the line on the communication thread and starts the cycle. False,
     // with *error, when the line does not open; nothing is sent then.
@@ -112,6 +133,9 @@ private:
     // (hostsessionreopen.cpp). False when the run stopped first.
     bool reopenLine(Line &line, const QString &why);
     ExchangeRecord exchange(Line &line, SendFrame *frame);
+    // The reply into *record, after taking back the echo on a line that hears itself;
+    // false after a bad echo (no reply is then taken).
+    bool takeReply(Line &line, int timeoutMs, ExchangeRecord *record);
     // Before a request: stale bytes out, and a quiet wait when one is due.
     void quietenLine(Line &line, int timeoutMs, ExchangeRecord *record);
     // After a reply: one that began too early is stale; one of the expected length
@@ -119,7 +143,13 @@ private:
     void checkReplyTiming(Line &line, ExchangeRecord *record);
     void observe(const ExchangeRecord &record);
     void noteCycleProgress(const ExchangeRecord &record);
+    // A bus of several (hostsessionbus.cpp): the values and give-ups of each station, and
+    // the cycle, which ends when the driver has nothing queued any more.
+    void noteStationReply(const ExchangeRecord &record);
+    bool serveBusIdle();
+    void queueBusRound();
     void completeCycle();
+    void endCycle();       // completeCycle, then what --interval leaves of the period
     void stopWhenDoneLocked();   // --cycles reached and every write ended; `mutex` held
     // True, with the session failed, when the attempt limit is reached.
     bool attemptsSpent(bool attachDue);
@@ -136,6 +166,8 @@ private:
     const SessionOptions settings;
     ReadList readList;
     ExchangeObserver observer;
+    RunObserver cycleObserver;
+    RunObserver endObserver;
     ComInfo *link = nullptr;           // the installed record: its counters tell when a request is done
 
     std::unique_ptr<QThread> thread;
@@ -150,12 +182,16 @@ private:
     quint64 cycleStartBytes = 0;
     int quietDueMs = 0;                // the quiet wait the next request needs, 0 none
     bool restartCycleClock = false;    // the first quiet wait does not count in a cycle
+    QVector<StationReads> busReads;    // set before start
+    bool busRoundOut = false;          // a bus cycle's reads are queued
+    QSet<int> busGaveUp;               // stations with a request given up in this cycle
 
     mutable QMutex mutex;              // guards everything below
     mutable QWaitCondition changed;
     SessionState current = SessionState::Idle;
     SessionStats figures;
     WriteLedger ledger;
+    StationImage stationValues;
     QString fatal;
     Line *activeLine = nullptr;        // to cut its waits short from stop()
     bool upAtEnd = false;

@@ -23,6 +23,11 @@ struct SessionOptions {
     int attemptLimit = 0;
     bool sumFraming = false;
     int defaultStation = 1;
+    // Several PLCs on one bus (byte-sum framing, whose requests carry the station): the
+    // driver's multi-station mode. It keeps no register image and no cyclic plan, so
+    // each station's variables are read by one-shot reads addressed to it
+    // (HostSession::setBusReads) and a give-up purges only that station's queued work.
+    bool multiStation = false;
     int localDevice = 1;
     int hostHandle = 1;
     bool trace = false;        // every frame through the trace sink

@@ -13,6 +13,26 @@ quint64 SessionStats::giveUps() const
     return total;
 }
 
+namespace {
+
+void countStation(SessionStats *s, const ExchangeRecord &record)
+{
+    const auto it = s->stations.find(record.var.station);
+    if (record.attach || it == s->stations.end())
+        return;
+    StationFigures &f = it.value();
+    ++f.exchanges;
+    f.busMs += std::max(0.0, record.replyEndMs - record.sendStartMs);
+    if (isGoodResult(record.result))
+        ++f.goodReplies;
+    else if (record.result == ResultRetrying)
+        ++f.retries;
+    else if (isGiveUpResult(record.result))
+        ++f.giveUps;
+}
+
+} // namespace
+
 void countExchange(SessionStats *s, const ExchangeRecord &record)
 {
     ++s->exchanges;
@@ -35,6 +55,11 @@ void countExchange(SessionStats *s, const ExchangeRecord &record)
         s->bytesSent += static_cast<quint64>(record.sent.size());
         s->bytesReceived += static_cast<quint64>(record.received.size());
         return;
+    }
+    countStation(s, record);
+    if (!record.echo.isEmpty() || !record.echoFault.isEmpty()) {
+        ++(record.echoFault.isEmpty() ? s->echoes : s->badEchoes);
+        s->echoBytes += static_cast<quint64>(record.echo.size());
     }
     if (record.outcome == ExchangeOutcome::NotSent)
         ++s->notSent;
@@ -66,7 +91,7 @@ void countExchange(SessionStats *s, const ExchangeRecord &record)
 
 QString outcomeCounts(const quint64 (&counts)[exchangeOutcomeCount])
 {
-    static const ExchangeOutcome order[] = {ExchangeOutcome::NoReply, ExchangeOutcome::BadReply,
+    static const ExchangeOutcome order[] = {ExchangeOutcome::BadEcho, ExchangeOutcome::NoReply, ExchangeOutcome::BadReply,
                                             ExchangeOutcome::WrongLength, ExchangeOutcome::AttachRejected,
                                             ExchangeOutcome::NotSent};
     QStringList parts;
@@ -161,6 +186,13 @@ QStringList formatFigures(const SessionStats &s, const LineSettings &line)
             stale += QStringLiteral(", %1 ended with the line still babbling").arg(s.babblingWaits);
         out << stale;
     }
+    if (s.echoes + s.badEchoes > 0) {
+        QString echo = QStringLiteral("echo             %1 requests heard back, %2 bad (%3 bytes taken back)")
+                           .arg(s.echoes).arg(s.badEchoes).arg(s.echoBytes);
+        if (s.badEchoes > 0)
+            echo += QStringLiteral(": the bus carried something else (a collision, noise, termination)");
+        out << echo;
+    }
     const QString outages = outageFigure(s);
     if (!outages.isEmpty())
         out << QStringLiteral("outages          %1").arg(outages);
@@ -178,5 +210,12 @@ QStringList formatFigures(const SessionStats &s, const LineSettings &line)
                    .arg(s.fastCycles);
     if (s.roundTrips.count > 0)
         out << s.roundTrips.figure();
+    for (auto it = s.stations.cbegin(); it != s.stations.cend(); ++it) {
+        const StationFigures &f = it.value();
+        out << QStringLiteral("station %1  %2 exchanges, %3 good, %4 retries, %5 give-ups, %6 of %7 cycles "
+                              "answered, %8 ms on the bus")
+                   .arg(it.key(), -3).arg(f.exchanges).arg(f.goodReplies).arg(f.retries).arg(f.giveUps)
+                   .arg(f.cyclesAnswered).arg(s.readCycles).arg(f.busMs, 0, 'f', 1);
+    }
     return out;
 }

@@ -9,6 +9,17 @@
 #include <QtCore/QMap>
 #include <QtCore/QStringList>
 
+// One PLC on a shared bus (a link that serves several stations).
+struct StationFigures {
+    quint64 exchanges = 0;        // its requests handed to the driver
+    quint64 goodReplies = 0;
+    quint64 retries = 0;
+    quint64 giveUps = 0;
+    double busMs = 0;             // the bus time of its exchanges: request out to reply in, or the timeout
+    quint64 cyclesAnswered = 0;   // read cycles in which none of its requests was given up
+    bool answeredLastCycle = false;
+};
+
 struct SessionStats {
     quint64 exchanges = 0;       // frames handed to the line, sent or not
     quint64 notSent = 0;         // frames the line refused
@@ -34,6 +45,11 @@ struct SessionStats {
     quint64 lateReplies = 0;     // exchanges with stale bytes before them, or a reply that began too early
     quint64 earlyReplies = 0;    // of those: replies that began before their request had left the wire
     quint64 extraReplies = 0;    // replies with bytes beyond their expected length
+    // --echo: the requests heard back as sent, those heard otherwise (a damaged bus),
+    // and the bytes taken back (line time of the requests, not replies).
+    quint64 echoes = 0;
+    quint64 badEchoes = 0;
+    quint64 echoBytes = 0;
     quint64 quietWaits = 0;      // waits for a quiet line before a request
     double quietWaitMs = 0;      // their time
     quint64 babblingWaits = 0;   // of those: the line never went quiet within the limit
@@ -57,6 +73,7 @@ struct SessionStats {
     double downSinceMs = 0;
     QString downReason;          // why the line failed, then why the last reopen did not work
     RoundTrips roundTrips;       // answered exchanges, request out to reply in
+    QMap<int, StationFigures> stations;   // by station on a bus of several; empty otherwise
 
     quint64 giveUps() const;     // requests given up after their retries
     quint64 failureCount(int code) const { return failures.value(code, 0); }

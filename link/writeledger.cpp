@@ -16,7 +16,9 @@ QString causeText(StopCause cause)
     return QStringLiteral("the run was stopped");
 }
 
-QString endText(const WriteEntry &w)
+} // namespace
+
+QString writeEndText(const WriteEntry &w)
 {
     const QString part = w.delivered > 0 && w.pieces > 1
         ? QStringLiteral("%1 of %2 requests delivered, the rest ").arg(w.delivered).arg(w.pieces)
@@ -46,8 +48,6 @@ QString endText(const WriteEntry &w)
     return QStringLiteral("pending");
 }
 
-} // namespace
-
 int writePieces(int memType, int values, int blockSize)
 {
     if (values <= 0)
@@ -58,10 +58,11 @@ int writePieces(int memType, int values, int blockSize)
     return (values + block - 1) / block;
 }
 
-int WriteLedger::add(const QString &text, int pieces)
+int WriteLedger::add(const QString &text, int pieces, int station)
 {
     WriteEntry entry;
     entry.text = text;
+    entry.station = station;
     entry.pieces = pieces;
     entries.append(entry);
     return entries.size();
@@ -99,9 +100,9 @@ void WriteLedger::note(const ExchangeRecord &record)
         own->result = record.result;
         own->why = record.outcome;
     }
-    // A give-up drops every queued write of the link.
+    // A give-up drops every queued write of the link; on a bus, those of its station.
     for (WriteEntry &w : entries) {
-        if (w.end == WriteEnd::Pending)
+        if (w.end == WriteEnd::Pending && (w.station < 0 || w.station == record.var.station))
             w.end = WriteEnd::Purged;
     }
 }
@@ -130,6 +131,6 @@ QStringList WriteLedger::report() const
 {
     QStringList out;
     for (const WriteEntry &w : entries)
-        out << QStringLiteral("write %1: %2").arg(w.text, endText(w));
+        out << QStringLiteral("write %1: %2").arg(w.text, writeEndText(w));
     return out;
 }

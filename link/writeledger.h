@@ -18,6 +18,7 @@ enum class StopCause { Signal, TimeLimit, LineFailed };
 
 struct WriteEntry {
     QString text;              // as the user wrote it, "%R5=0x1234"
+    int station = -1;          // on a bus of several: the PLC it is for; -1 the link's one PLC
     int pieces = 0;            // requests the driver queued for it
     int delivered = 0;         // of those, confirmed by the PLC
     WriteEnd end = WriteEnd::Pending;
@@ -33,9 +34,11 @@ struct WriteEntry {
 
 class WriteLedger {
 public:
-    // Adds a write of `pieces` requests; returns its tag (1, 2, ...), the hostId1 its requests carry.
-    int add(const QString &text, int pieces);
-    // Reads one exchange: a finished write piece, a give-up (which purges every queued write).
+    // Adds a write of `pieces` requests (for `station` on a bus of several, else -1); returns
+    // its tag (1, 2, ...), the hostId1 its requests carry.
+    int add(const QString &text, int pieces, int station = -1);
+    // Reads one exchange: a finished write piece, a give-up (which purges the queued writes
+    // of the link, or on a bus those of the station given up).
     void note(const ExchangeRecord &record);
     // The run ended: what is still pending was not sent.
     void stop(StopCause cause);
@@ -51,6 +54,9 @@ private:
     WriteEntry *byTag(int tag);
     QVector<WriteEntry> entries;
 };
+
+// How the write ended, "delivered", "given up (result 41, no reply)", ...
+QString writeEndText(const WriteEntry &write);
 
 // Requests the driver cuts a write of `values` elements into: one per bit, blockSize words each.
 int writePieces(int memType, int values, int blockSize);

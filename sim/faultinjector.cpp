@@ -6,6 +6,19 @@ void FaultInjector::reset(const FaultRates &newRates, quint32 seed)
 {
     rates = newRates;
     random.seed(seed);
+    echoRandom.seed(seed ^ 0x9E3779B9u);
+}
+
+FaultInjector::Kind FaultInjector::applyToEcho(QByteArray *echo)
+{
+    const quint32 draw = echoRandom();
+    const quint32 detail = echoRandom();
+    const quint32 detail2 = echoRandom();
+    if (echo->isEmpty() || !hits(rates.echo, draw))
+        return None;
+    const int at = int(detail % quint32(echo->size()));
+    (*echo)[at] = static_cast<char>((*echo)[at] ^ char(1 + detail2 % 255));
+    return Echo;
 }
 
 bool FaultInjector::hits(double rate, quint32 draw)

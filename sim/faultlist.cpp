@@ -9,6 +9,7 @@ bool parseFaultList(const QString &text, FaultRates *rates, QString *error)
         {"drop", &FaultRates::drop},         {"corrupt", &FaultRates::corrupt},
         {"truncate", &FaultRates::truncate}, {"append", &FaultRates::append},
         {"delay", &FaultRates::delay},       {"reject-attach", &FaultRates::rejectAttach},
+        {"echo", &FaultRates::echo},
     };
     // A bare rate applies to every kind.
     bool isNumber = false;
@@ -36,7 +37,7 @@ bool parseFaultList(const QString &text, FaultRates *rates, QString *error)
             if (name == QLatin1String(kind.name))
                 field = kind.field;
         if (!field) {
-            *error = QStringLiteral("unknown fault '%1' (drop, corrupt, truncate, append, delay, reject-attach)")
+            *error = QStringLiteral("unknown fault '%1' (drop, corrupt, truncate, append, delay, reject-attach, echo)")
                          .arg(item.left(equals).trimmed());
             return false;
         }

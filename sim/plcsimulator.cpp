@@ -51,6 +51,21 @@ void PlcSimulator::resetInput()
     buffer.clear();
 }
 
+QByteArray PlcSimulator::echoOf(const QByteArray &received)
+{
+    QMutexLocker lock(&mutex);
+    if (!options.echo)
+        return QByteArray();
+    QByteArray echo = received;
+    const FaultInjector::Kind kind = faults.applyToEcho(&echo);
+    if (kind != FaultInjector::None) {
+        ++counters.faults;
+        ++counters.faultsByKind[kind];
+    }
+    counters.echoedBytes += quint64(echo.size());
+    return echo;
+}
+
 SimStats PlcSimulator::stats() const
 {
     QMutexLocker lock(&mutex);
@@ -249,6 +264,10 @@ PlcSimulator::Scan PlcSimulator::scanSum(int *pos, QVector<SimReply> *replies)
 
 PlcSimulator::Outcome PlcSimulator::handleSum(const QByteArray &frame, QVector<SimReply> *replies)
 {
+    if (options.station >= 0 && at(frame, 4) != options.station) {
+        ++counters.otherStations;
+        return Outcome::Handled;
+    }
     const bool write = at(frame, 2) == 1;
     const int memType = at(frame, 6);
     const quint32 address = be32(frame, 7);

@@ -66,7 +66,13 @@ int watchOpens(const QString &path)
 
 } // namespace
 
-SimServer::SimServer(PlcSimulator *sim) : simulator(sim), wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+SimServer::SimServer(PlcSimulator *sim) : simulator(sim), bus{sim}, wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+void SimServer::addStation(PlcSimulator *another)
+{
+    if (another && !worker.joinable())
+        bus.push_back(another);
+}
 
 SimServer::~SimServer()
 {
@@ -341,8 +347,15 @@ void SimServer::answer(const Config &cfg, const QByteArray &received, Loop *loop
     loop->lastInput = Clock::now();
     lastInputAt = loop->lastInput.time_since_epoch().count();
     loop->partialInput = true;
-    loop->inputDone = std::max(loop->inputDone, loop->lastInput) + onWire(received.size(), cfg.paced, cfg.line);
-    const QVector<SimReply> replies = simulator->feed(received);
+    const Clock::time_point arrival = std::max(loop->inputDone, loop->lastInput);
+    loop->inputDone = arrival + onWire(received.size(), cfg.paced, cfg.line);
+    // An adapter that hears itself gives each byte back as it crosses the bus.
+    const QByteArray echo = simulator->echoOf(received);
+    if (!echo.isEmpty())
+        writeAll(echo, cfg, arrival);
+    QVector<SimReply> replies;
+    for (PlcSimulator *plc : bus)
+        replies += plc->feed(received);
     const Clock::time_point ready = loop->inputDone + std::chrono::milliseconds(cfg.turnaroundMs);
     for (const SimReply &reply : replies) {
         if (reply.delayed)
@@ -356,7 +369,8 @@ void SimServer::forgetPartialRequest(const Config &cfg, Loop *loop)
 {
     if (!loop->partialInput || msSince(loop->lastInput) < Pacing::silenceMs(cfg.line))
         return;
-    simulator->resetInput();
+    for (PlcSimulator *plc : bus)
+        plc->resetInput();
     loop->partialInput = false;
 }
 
@@ -385,7 +399,8 @@ void SimServer::tickRamps(const Config &cfg, Loop *loop)
         loop->nextTick = now + tick;
         loop->tickArmed = true;
     } else if (now >= loop->nextTick) {
-        applyRamps(simulator->memory(), cfg.ramps);
+        for (PlcSimulator *plc : bus)
+            applyRamps(plc->memory(), cfg.ramps);
         loop->nextTick += tick;
         if (loop->nextTick < now)   // fell behind (a long paced reply): do not burst
             loop->nextTick = now + tick;

@@ -19,6 +19,10 @@
 class SimServer {
 public:
     explicit SimServer(PlcSimulator *simulator);   // not owned; must outlive the server
+    // Another PLC on the same bus (not owned; before start()): it hears every request
+    // and answers those for its own station (SimOptions::station, byte-sum framing).
+    // The first PLC's adapter gives the echo, if any.
+    void addStation(PlcSimulator *another);
     ~SimServer();                                  // stops
     SimServer(const SimServer &) = delete;
     SimServer &operator=(const SimServer &) = delete;
@@ -91,6 +95,7 @@ private:
     bool sleepUnlessStopped(int ms);
 
     PlcSimulator *simulator;
+    std::vector<PlcSimulator *> bus;   // every PLC on the line, the first one included
     int fd = -1;
     int wakeFd = -1;                  // stop() signals it to end the loop's wait for input
     bool isSocket = false;            // an adopted client's socket: written with send()

@@ -58,7 +58,7 @@ TEST(Tool, UsageLineLeadsWithARequiredChoiceAndCommandsAreNamedOnce)
     // What the parser cannot say comes before what it does.
     const ToolRun sim = runTool({QStringLiteral("sim"), QStringLiteral("--help")});
     ASSERT_TRUE(sim.finished);
-    EXPECT_TRUE(sim.out.startsWith("Usage: snpx sim (--pty | --port DEVICE | --tcp [ADDR:]PORT) [options]\n"))
+    EXPECT_TRUE(sim.out.startsWith("Usage: snpx sim (--pty | --port DEVICE | --tcp [ADDR:]PORT | --config FILE) [options]\n"))
         << sim.out.constData();
     // An unknown command is answered with the commands the help lists.
     const ToolRun top = runTool({QStringLiteral("--help")});

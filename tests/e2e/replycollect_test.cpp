@@ -3,6 +3,7 @@
 // surplus that follows a complete reply is counted before the next transmit;
 // a request larger than the device takes at once still goes out whole.
 #include "serialportline.h"
+#include "toolrun.h"
 
 #include <QtCore/QThread>
 
@@ -35,12 +36,9 @@ protected:
     }
     void openLine(int baud)
     {
-        struct termios raw = {};
-        cfmakeraw(&raw);
-        int slave = -1;
-        ASSERT_EQ(openpty(&master, &slave, nullptr, &raw, nullptr), 0);
-        const QString path = QString::fromLocal8Bit(ttyname(slave));
-        ::close(slave);
+        QString path;
+        master = openRawPty(&path);
+        ASSERT_GE(master, 0);
         LineSettings settings;
         settings.baud = baud;
         line = std::make_unique<SerialPortLine>(path, settings);

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <vector>
@@ -181,6 +182,33 @@ DeadLine::DeadLine()
     char name[256] = {};
     EXPECT_EQ(openpty(&master, &slaveFd, name, nullptr, nullptr), 0);
     slave = QString::fromLocal8Bit(name);
+}
+
+QString waitForPty(BackgroundTool &sim)
+{
+    QString slave;
+    sim.waitFor([&](const QByteArray &out, const QByteArray &) {
+        const int at = out.indexOf("pty: ");
+        const int end = out.indexOf('\n', at);
+        if (at < 0 || end < 0)
+            return false;
+        slave = QString::fromLocal8Bit(out.mid(at + 5, end - at - 5)).trimmed();
+        return true;
+    });
+    return slave;
+}
+
+int openRawPty(QString *slavePath)
+{
+    struct termios raw = {};
+    cfmakeraw(&raw);
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
+        return -1;
+    *slavePath = QString::fromLocal8Bit(ttyname(slave));
+    ::close(slave);
+    return master;
 }
 
 DeadLine::~DeadLine()

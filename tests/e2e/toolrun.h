@@ -56,6 +56,13 @@ private:
     ToolRun run;
 };
 
+// `snpx sim --pty` run in the background: the slave path it announces ("pty: PATH"); empty
+// when it ended or said nothing in time.
+QString waitForPty(BackgroundTool &sim);
+
+// A raw pseudo-terminal: its master, -1 on failure; *slavePath the end a line opens.
+int openRawPty(QString *slavePath);
+
 QStringList toolArgs(std::initializer_list<const char *> list);
 
 // The tool's path and `arguments` as the argv of an exec, alive as long as it is.

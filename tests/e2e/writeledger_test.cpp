@@ -71,6 +71,24 @@ TEST(WriteLedger, AReadGivenUpPurgesAndTheStopFindsTheRest)
     EXPECT_EQ(report.at(2), QStringLiteral("write %R7=3: unknown: sent, no reply when the run reached its --seconds limit"));
 }
 
+TEST(WriteLedger, OnABusAGiveUpPurgesOnlyTheWritesOfItsStation)
+{
+    WriteLedger ledger;
+    const int toTwo = ledger.add(QStringLiteral("%R5=1"), 1, 2);
+    const int toThree = ledger.add(QStringLiteral("%R6=2"), 1, 3);
+    const int alsoThree = ledger.add(QStringLiteral("%R7=3"), 1, 3);
+    ExchangeRecord givenUp = writeExchange(toThree, ResultLocalNoReplyBase + 1, false, ExchangeOutcome::NoReply);
+    givenUp.var.station = 3;
+    ledger.note(givenUp);
+    EXPECT_EQ(ledger.writes().at(toThree - 1).end, WriteEnd::GivenUp);
+    EXPECT_EQ(ledger.writes().at(alsoThree - 1).end, WriteEnd::Purged);
+    EXPECT_EQ(ledger.writes().at(toTwo - 1).end, WriteEnd::Pending);
+    ExchangeRecord delivered = writeExchange(toTwo, ResultGood, true);
+    delivered.var.station = 2;
+    ledger.note(delivered);
+    EXPECT_EQ(ledger.writes().at(toTwo - 1).end, WriteEnd::Delivered);
+}
+
 // A request that went out without a reply may have reached the PLC: when the
 // line fails then, the write is unknown, never "not sent". A later delivery of
 // the same request (its retry) settles it.

@@ -1,11 +1,17 @@
 #!/bin/sh
-# Installs the build into a scratch prefix, builds examples/minimalhost
+# Installs the build into a scratch prefix, builds an example host
+# (examples/minimalhost on the driver, examples/qtlinkhost on the link library)
 # against the installed tree (with CMake's package, or with pkg-config alone)
 # and runs it against the installed simulator, `snpx sim --pty`.
 # Usage: examplehost.sh cmake|pkg-config CMAKE BUILD_DIR WORK_DIR EXAMPLE_DIR CXX "CXX_FLAGS" [TOOLCHAIN]
 set -eu
 how=$1 cmake=$2 build=$3 work=$4 example=$5 cxx=$6 flags=$7 toolchain=${8:-}
 prefix=$work/prefix
+name=$(basename "$example")
+case $name in
+qtlinkhost) module=snpxlink ;;
+*) module=snpxdriver ;;
+esac
 rm -rf "$work"
 mkdir -p "$work"
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
@@ -22,15 +28,15 @@ cmake)
     fi
     "$cmake" "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
     "$cmake" --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
-    host=$work/build/minimalhost
+    host=$work/build/$name
     ;;
 pkg-config)
     # The installed tree alone: no CMake, no path but the .pc file's own.
     PKG_CONFIG_PATH=$prefix/lib/pkgconfig
     export PKG_CONFIG_PATH
-    host=$work/minimalhost
+    host=$work/$name
     # shellcheck disable=SC2046,SC2086
-    "$cxx" -std=c++17 $flags "$example/minimalhost.cpp" $(pkg-config --cflags --libs snpxdriver) \
+    "$cxx" -std=c++17 $flags "$example/$name.cpp" $(pkg-config --cflags --libs $module) \
         -Wl,-rpath,"$prefix/lib" -o "$host"
     ;;
 *)

@@ -15,26 +15,6 @@ namespace {
 
 const QByteArray attachRequest = hex("1B 58 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 17 00 00 00 00 79");
 const QByteArray readR0x10 = hex("1B 58 00 00 00 00 00 00 00 00 01 08 00 00 0A 00 00 00 17 00 00 00 00 CD");
-// Generous: the machine may be loaded; a passing exchange takes milliseconds.
-constexpr int replyTimeoutMs = 10000;
-
-// Reads until `count` bytes came or the time is up.
-QByteArray readBytes(int fd, int count, int timeoutMs = replyTimeoutMs)
-{
-    QByteArray got;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (got.size() < count && std::chrono::steady_clock::now() < end) {
-        struct pollfd p = {fd, POLLIN, 0};
-        if (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
-            char buffer[512];
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0)
-                got.append(buffer, int(n));
-        }
-    }
-    return got;
-}
-
 class SimServerOnPty : public ::testing::Test {
 protected:
     void SetUp() override

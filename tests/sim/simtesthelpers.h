@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -119,6 +121,26 @@ inline int openSlave(const QString &path)
         tcsetattr(fd, TCSANOW, &mode);
     }
     return fd;
+}
+
+// Generous: the machine may be loaded; a passing exchange takes milliseconds.
+constexpr int replyTimeoutMs = 10000;
+
+// Reads until `count` bytes came or the time is up.
+inline QByteArray readBytes(int fd, int count, int timeoutMs = replyTimeoutMs)
+{
+    QByteArray got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (got.size() < count && std::chrono::steady_clock::now() < end) {
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+            char buffer[512];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                got.append(buffer, int(n));
+        }
+    }
+    return got;
 }
 
 // Feeds one request and expects exactly one reply.

@@ -1,6 +1,6 @@
 // "HOST:PORT" as users write a network endpoint on the command line.
-#ifndef SNPXSIM_HOSTPORT_H
-#define SNPXSIM_HOSTPORT_H
+#ifndef SNPXLINE_HOSTPORT_H
+#define SNPXLINE_HOSTPORT_H
 
 #include <QtCore/QString>
 
