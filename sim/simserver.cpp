@@ -96,8 +96,7 @@ bool SimServer::openPty(QString *slavePath, QString *error)
     fd = openPtyMaster(&path, error);
     if (fd < 0)
         return false;
-    // Before anyone knows the path, so that no host's open goes unseen.
-    hostWatch = watchOpens(path);
+    ownPtyPath = path;
     if (slavePath)
         *slavePath = path;
     return true;
@@ -316,6 +315,16 @@ void SimServer::serveInput(const Config &cfg, Loop *loop)
     if (!idle) {
         loop->noHostSince.reset();
         return;
+    }
+    // The watch is made when a host is first missed, not with the pty: an
+    // inotify instance takes milliseconds to close, which a server whose host
+    // opens the pty before start() would pay for nothing. A host that opened
+    // before the watch was made shows on the line's next poll.
+    if (hostWatch < 0 && !ownPtyPath.isEmpty()) {
+        hostWatch = watchOpens(ownPtyPath);
+        ownPtyPath.clear(); // one try: without a watch the line is looked at in steps
+        if (hostWatch >= 0)
+            return;
     }
     if (hostWatch >= 0) {
         waitForHost();
