@@ -35,7 +35,11 @@ ToolRun runProgram(const QString &program, const QStringList &arguments, const T
     while (poking && process.state() == QProcess::Running && clock.elapsed() < e2eWaitMs) {
         process.waitForReadyRead(20);
         err += process.readAllStandardError();
-        poking = poke(static_cast<pid_t>(process.processId()), err);
+        // Once the tool has ended its id is 0, and a signal to 0 would reach this whole process group.
+        const pid_t pid = static_cast<pid_t>(process.processId());
+        if (pid <= 0)
+            break;
+        poking = poke(pid, err);
     }
     run.finished = process.waitForFinished(static_cast<int>(std::max<qint64>(e2eWaitMs - clock.elapsed(), 1000)));
     if (!run.finished) {
@@ -156,7 +160,9 @@ ToolRun BackgroundTool::stop(int signal, qint64 *stopMs)
 {
     QElapsedTimer clock;
     clock.start();
-    ::kill(static_cast<pid_t>(process->processId()), signal);
+    const pid_t pid = static_cast<pid_t>(process->processId());
+    if (pid > 0) // 0 once the tool has ended: that signal would reach this whole process group
+        ::kill(pid, signal);
     run.finished = process->waitForFinished(e2eWaitMs);
     *stopMs = clock.elapsed();
     run.exitCode = run.finished && process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
