@@ -11,6 +11,8 @@
 //   linkbench --snpx PATH [--counts 1,8,32] [--seconds 5] [--baud 115200] [--interval MS] [--ser2net 8]
 #include "snpx/link.h"
 
+#include "residentmemory.h"
+
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -52,18 +54,6 @@ double cpuSeconds(double *user, double *system)
     *user = double(use.ru_utime.tv_sec) + double(use.ru_utime.tv_usec) / 1e6;
     *system = double(use.ru_stime.tv_sec) + double(use.ru_stime.tv_usec) / 1e6;
     return *user + *system;
-}
-
-// Resident memory now, in MB (VmRSS).
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
 }
 
 // `snpx sim --pty --links N`, paced at the line's speed, until destroyed.

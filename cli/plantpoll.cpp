@@ -1,6 +1,7 @@
 #include "plantpoll.h"
 
 #include "commandline.h"
+#include "linksetup.h"
 #include "plantrequest.h"
 #include "plantview.h"
 #include "stopsignals.h"
@@ -26,27 +27,6 @@ constexpr int tickMs = 50;
 // How often the blocks are redrawn on a terminal, and the lines printed elsewhere.
 constexpr int terminalRefreshMs = 250;
 constexpr int lineRefreshMs = 1000;
-
-snpx::LineConfig lineConfig(const LineOptions &line)
-{
-    snpx::LineConfig out;
-    out.kind = line.kind == LineOptions::Kind::RawTcp    ? snpx::LineConfig::Kind::RawTcp
-             : line.kind == LineOptions::Kind::Rfc2217 ? snpx::LineConfig::Kind::Rfc2217
-                                                       : snpx::LineConfig::Kind::SerialPort;
-    out.device = line.device;
-    out.host = line.host;
-    out.port = line.port;
-    out.baud = line.settings.baud;
-    out.parity = line.settings.parity;
-    out.dataBits = line.settings.dataBits;
-    out.stopBits = line.settings.stopBits;
-    return out;
-}
-
-snpx::Range rangeOf(const VariableConfig &v)
-{
-    return snpx::Range{static_cast<snpx::Area>(v.memType), v.address, v.elements()};
-}
 
 // How a write asked for on the command line ended.
 struct WriteOutcome {
@@ -106,7 +86,7 @@ public:
             polled->link = std::make_unique<snpx::Link>();
             snpx::Link &link = *polled->link;
             link.setDriverPath(request.library);
-            snpx::LineConfig line = lineConfig(config.line);
+            snpx::LineConfig line = linkLineConfig(config.line);
             line.unpaced = request.unpaced;
             link.setLine(line);
             link.setReconnect(request.reconnect);
@@ -118,7 +98,7 @@ public:
             link.setInterval(config.intervalMs);
             QVector<snpx::Range> ranges;
             for (const VariableConfig &v : config.variables)
-                ranges.append(rangeOf(v));
+                ranges.append(variableRange(v));
             link.setVariables(ranges);
             PolledLink *p = polled.get();
             QObject::connect(&link, &snpx::Link::valuesChanged, [this, p](const QVector<snpx::RangeValues> &changed) {
@@ -216,7 +196,7 @@ private:
     {
         for (const snpx::RangeValues &rv : changed)
             for (int i = 0; i < p->config->variables.size(); ++i)
-                if (rangeOf(p->config->variables.at(i)) == rv.range)
+                if (variableRange(p->config->variables.at(i)) == rv.range)
                     p->elements[i] = rv.values;
         if (log.isOpen())
             log.update(*p->config, variableTexts(*p->config, p->elements), wallClock());

@@ -2,6 +2,7 @@
 
 #include "commandinput.h"
 #include "decodecommand.h"
+#include "gatewaycommand.h"
 #include "plancommand.h"
 #include "pollcommand.h"
 #include "reportcommand.h"
@@ -25,6 +26,8 @@ const QVector<ToolCommand> &toolCommands()
         {QStringLiteral("decode"), QStringLiteral("decode a captured line: poll trace, hex text or raw bytes"),
          runDecodeCommand},
         {QStringLiteral("report"), QStringLiteral("write an HTML page of a capture or a poll log"), runReportCommand},
+        {QStringLiteral("gateway"), QStringLiteral("publish a plant's links to an MQTT broker and take writes from it"),
+         runGatewayCommand},
     };
     return commands;
 }

@@ -11,3 +11,5 @@ list(APPEND CMAKE_PREFIX_PATH /usr/lib/i386-linux-gnu/cmake)
 # Keep the 64-bit copies of Qt and GoogleTest out of sight.
 set(CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu/cmake/Qt5 /usr/lib/x86_64-linux-gnu/cmake/Qt5Core
     /usr/lib/x86_64-linux-gnu/cmake/GTest /usr/lib/x86_64-linux-gnu)
+# pkg-config (libmosquitto) reads the i386 packages' files only.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig)

@@ -1,5 +1,6 @@
 #include "configparser.h"
 
+#include "gatewaysection.h"
 #include "tomlinput.h"
 
 #include "areaaddress.h"
@@ -16,7 +17,7 @@ constexpr int maxBlockSize = 123;
 constexpr int maxStation = 255;   // one byte in a byte-sum frame
 constexpr int hourMs = 3600000;
 
-const QStringList topKeys{QStringLiteral("link")};
+const QStringList topKeys{QStringLiteral("link"), QStringLiteral("mqtt"), QStringLiteral("metrics")};
 const QStringList linkKeys{QStringLiteral("name"),       QStringLiteral("line"),       QStringLiteral("station"),
                            QStringLiteral("framing"),    QStringLiteral("block-size"), QStringLiteral("retries"),
                            QStringLiteral("timeout-ms"), QStringLiteral("interval-ms"), QStringLiteral("variable")};
@@ -25,7 +26,7 @@ const QStringList lineKeys{QStringLiteral("port"), QStringLiteral("tcp"),       
                            QStringLiteral("stop-bits")};
 const QStringList variableKeys{QStringLiteral("name"),  QStringLiteral("address"),    QStringLiteral("count"),
                                QStringLiteral("type"),  QStringLiteral("word-order"), QStringLiteral("scale"),
-                               QStringLiteral("unit")};
+                               QStringLiteral("unit"),  QStringLiteral("writable")};
 
 // Names are used as `LINK.NAME` on the command line and in the logs.
 bool isPlainName(const QString &name)
@@ -51,6 +52,10 @@ public:
         for (const TomlTable &table : links)
             config->links.append(readLink(table));
         checkLinksApart(config->links);
+        input.table(top, QStringLiteral("mqtt"), QStringLiteral("[mqtt]"),
+                    [&](const TomlTable &t) { readMqttSection(&input, t, &config->mqtt); });
+        input.table(top, QStringLiteral("metrics"), QStringLiteral("[metrics]"),
+                    [&](const TomlTable &t) { readMetricsSection(&input, t, &config->metrics); });
     }
 
 private:
@@ -214,6 +219,7 @@ private:
                                           : QStringLiteral("scale applies to numbers, not to bool"));
         }
         input.string(table, QStringLiteral("unit"), &v->unit);
+        input.boolean(table, QStringLiteral("writable"), &v->writable);
     }
 
     void checkArea(const TomlTable &table, const VariableConfig &v)

@@ -4,6 +4,7 @@
 #ifndef SNPXCONFIG_PLANTCONFIG_H
 #define SNPXCONFIG_PLANTCONFIG_H
 
+#include "gatewayconfig.h"
 #include "lineoptions.h"
 #include "wordpair.h"
 
@@ -42,6 +43,7 @@ struct VariableConfig {
     bool scaled = false;                // value = raw * scale
     double scale = 1.0;
     QString unit;
+    bool writable = false;              // a gateway takes writes of it from the broker
     SourcePlace place;
 
     int elements() const { return count * elementsPerValue(type); }   // elements read from the PLC
@@ -64,6 +66,8 @@ struct LinkConfig {
 
 struct PlantConfig {
     QVector<LinkConfig> links;
+    MqttConfig mqtt;                    // what a gateway needs; poll ignores it
+    MetricsConfig metrics;
     const LinkConfig *link(const QString &name) const;           // nullptr when there is none
 };
 

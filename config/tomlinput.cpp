@@ -122,6 +122,19 @@ bool TomlInput::string(const TomlTable &table, const QString &key, QString *out)
     return true;
 }
 
+bool TomlInput::boolean(const TomlTable &table, const QString &key, bool *out)
+{
+    const toml::node *node = nodeAt(table, key);
+    if (!node)
+        return false;
+    if (!node->is_boolean()) {
+        error(placeOfNode(*node), QStringLiteral("%1: true or false, not %2").arg(key, typeName(node->type())));
+        return false;
+    }
+    *out = node->as_boolean()->get();
+    return true;
+}
+
 bool TomlInput::choice(const TomlTable &table, const QString &key, const QStringList &allowed, QString *out)
 {
     QString text;

@@ -51,6 +51,7 @@ public:
     bool integer(const TomlTable &table, const QString &key, int min, int max, int *out);
     bool number(const TomlTable &table, const QString &key, double *out);
     bool string(const TomlTable &table, const QString &key, QString *out);
+    bool boolean(const TomlTable &table, const QString &key, bool *out);
     bool choice(const TomlTable &table, const QString &key, const QStringList &allowed, QString *out);
     // Calls `read` with the sub-table at `key`; true when the key is there at all.
     bool table(const TomlTable &table, const QString &key, const QString &where,

@@ -10,6 +10,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QThread>
 #include <QtSerialPort/QSerialPort>
 
 #include <algorithm>
@@ -24,6 +25,9 @@ namespace {
 
 // Slack for the driver and the kernel on top of the bytes' own time.
 constexpr int writeMarginMs = 100;
+// How long a port found in use is tried again: a closing program's lock outlives its descriptor.
+constexpr int inUseRetries = 5;
+constexpr int inUseRetryMs = 50;
 // What one of QSerialPort's reads asks the device for: a read that brought
 // less emptied the device's input.
 constexpr qint64 portReadChunk = 32768;
@@ -61,10 +65,15 @@ bool SerialPortLine::open(LineError *error)
     drainedAt.invalidate();
     port = std::make_unique<QSerialPort>();
     port->setPortName(device);
-    if (!port->open(QIODevice::ReadWrite)) {
+    // A program that is closing the port gives up its lock file a moment after the device:
+    // a port found in use is tried again for a short while before it is said to be.
+    for (int attempt = 0; !port->open(QIODevice::ReadWrite); ++attempt) {
         *error = openFailure(device, *port);
-        port.reset();
-        return false;
+        if (error->kind != LineError::Kind::InUse || attempt == inUseRetries || interrupted()) {
+            port.reset();
+            return false;
+        }
+        QThread::msleep(inUseRetryMs);
     }
     // QSerialPort saved the port's settings at open and puts them back at close.
     if (!configure(error) || !enableRs485(error)) {

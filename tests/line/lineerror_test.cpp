@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -80,6 +81,25 @@ TEST(LineError, SerialPortKinds)
 
     line.close();
     EXPECT_EQ(line.fatalError().kind, Kind::NotOpen);
+}
+
+TEST(LineError, APortItsHolderIsClosingOpensOnceTheLockIsGone)
+{
+    // A program that stops gives up its lock a moment after the device: a poll started right
+    // after it must not be told the port is in use.
+    PtyPeer peer;
+    ASSERT_GE(peer.master, 0);
+    SerialPortLine holder(peer.path, LineSettings());
+    LineError error;
+    ASSERT_TRUE(holder.open(&error)) << error.text.toStdString();
+    std::thread closing([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        holder.close();
+    });
+    SerialPortLine next(peer.path, LineSettings());
+    const bool opened = next.open(&error);
+    closing.join();
+    EXPECT_TRUE(opened) << kindName(error.kind) << ": " << error.text.toStdString();
 }
 
 TEST(LineError, SerialPortThatBabblesFailsAsBabbling)
