@@ -79,8 +79,15 @@ bool SimPlant::openOne(const SimPlc &plc, QString *error)
     s->plc = std::make_unique<PlcSimulator>(plc.options);
     presetMemory(s->plc->memory(), plc.presets);
     if (plc.serve == SimPlc::Serve::Tcp) {
-        s->tcp = std::make_unique<TcpSimServer>(
-            s->plc.get(), TcpSimServer::Setup{plc.line, setup.delayMs, setup.ramps, setup.rampTickMs, setup.idleMs});
+        TcpSimServer::Setup tcpSetup;
+        tcpSetup.pacing = plc.line;
+        tcpSetup.paced = setup.paced;
+        tcpSetup.turnaroundMs = setup.turnaroundMs;
+        tcpSetup.delayMs = setup.delayMs;
+        tcpSetup.ramps = setup.ramps;
+        tcpSetup.rampTickMs = setup.rampTickMs;
+        tcpSetup.idleMs = setup.idleMs;
+        s->tcp = std::make_unique<TcpSimServer>(s->plc.get(), tcpSetup);
         const QString address = plc.listen.host.isEmpty() ? QStringLiteral("127.0.0.1") : plc.listen.host;
         if (!s->tcp->listen(address, plc.listen.port, error))
             return false;
@@ -135,13 +142,15 @@ bool SimPlant::start(QString *error)
 void SimPlant::stop()
 {
     for (const auto &s : served) {
+        // The name goes before the pty: a poll that reconnects by it must never reach
+        // the pty number the system hands to another program next.
+        if (!s->madeLink.isEmpty() && QFileInfo(s->madeLink).isSymLink())
+            QFile::remove(s->madeLink);
+        s->madeLink.clear();
         if (s->tcp)
             s->tcp->stop();
         if (s->line)
             s->line->stop();
-        if (!s->madeLink.isEmpty() && QFileInfo(s->madeLink).isSymLink())
-            QFile::remove(s->madeLink);
-        s->madeLink.clear();
     }
 }
 

@@ -79,7 +79,9 @@ void announcePty(const QString &path, bool json)
     std::fflush(stdout);
 }
 
-int watch(const AnalysisRequest &request, Line *panel, Line *plc, const QString &command)
+// `ready`, when given, goes to stderr once the lines are open and a stop signal ends the
+// watch cleanly: whoever plays traffic to a sniffer knows from then on that none is lost.
+int watch(const AnalysisRequest &request, Line *panel, Line *plc, const QString &command, const QString &ready = QString())
 {
     std::unique_ptr<FrameAnalysis> analysis;
     QString error;
@@ -97,6 +99,10 @@ int watch(const AnalysisRequest &request, Line *panel, Line *plc, const QString 
             plan.silenceUs = std::max(plan.silenceUs, qint64(line->endOfReplyGapMs()) * usPerMs);
     }
     plan.stopRequested = &StopSignalGuard::stopRequested;
+    if (!ready.isEmpty()) {
+        std::fprintf(stderr, "snpx %s: %s\n", command.toLocal8Bit().constData(), ready.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
     return watchLines(plan, analysis.get(), command);
 }
 
@@ -147,7 +153,8 @@ int sniff(const QCommandLineParser &parser)
     std::unique_ptr<Line> line = openLine(parser, QStringLiteral("port"), request.line, sniffName, &ttys, &status);
     if (!line)
         return status;
-    return watch(request, nullptr, line.get(), sniffName);
+    return watch(request, nullptr, line.get(), sniffName,
+                 QStringLiteral("listening on %1 at %2 baud").arg(parser.value(QStringLiteral("port"))).arg(request.line.baud));
 }
 
 } // namespace

@@ -96,6 +96,9 @@ int openSlave(const QString &path)
     return fd;
 }
 
+// How long the line server may take for what it does at once; the waits end as soon as it did.
+constexpr qint64 generousMs = 30000;
+
 void lineFault(const char *what)
 {
     std::fprintf(stderr, "line server: %s\n", what);
@@ -160,18 +163,25 @@ void serveOnLine(const SimOptions &options, const QByteArray &garbage, const QBy
     QByteArray wanted;
     for (const SimReply &r : expected)
         wanted += r.bytes;
+    QElapsedTimer clock;
+    clock.start();
     if (!garbage.isEmpty()) {
+        // The requests go once the server has let the silence end the partial one: on a
+        // busy machine it may read the garbage late, and a fixed pause would then be too short.
         writeAll(garbage);
-        std::this_thread::sleep_for(std::chrono::milliseconds(40)); // longer than the server's silence
+        while (server.partialRequestsDropped() == 0 && clock.elapsed() < generousMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (server.partialRequestsDropped() == 0)
+            lineFault("a partial request the silence did not end");
     }
     writeAll(requests);
 
-    // Read until every reply came, or well past the pacing and the hold.
+    // Read until every reply came, or well past the pacing and the hold: a paced reply
+    // goes out in many bursts, and on a busy machine each may start late.
     const qint64 pacedMs = pacingBaud > 0 ? qint64(wanted.size() + requests.size()) * 11000 / pacingBaud : 0;
-    const qint64 deadlineMs = 2000 + pacedMs + (heldCount ? delayMs : 0);
+    const qint64 deadlineMs = generousMs + pacedMs + (heldCount ? delayMs : 0);
     QByteArray received;
-    QElapsedTimer clock;
-    clock.start();
+    clock.restart();
     while (received.size() < wanted.size() && clock.elapsed() < deadlineMs) {
         struct pollfd p = {fd, POLLIN, 0};
         if (poll(&p, 1, 20) > 0) {

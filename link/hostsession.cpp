@@ -213,6 +213,20 @@ quint64 HostSession::waitForCycle(quint64 seen, int timeoutMs) const
     return figures.readCycles;
 }
 
+bool HostSession::waitUntilStopped(int timeoutMs) const
+{
+    QElapsedTimer waited;
+    waited.start();
+    QMutexLocker lock(&mutex);
+    while (isRunningState(current)) {
+        const qint64 left = timeoutMs - waited.elapsed();
+        if (left <= 0)
+            return false;
+        changed.wait(&mutex, static_cast<unsigned long>(left));
+    }
+    return true;
+}
+
 SessionStats HostSession::stats() const
 {
     QMutexLocker lock(&mutex);

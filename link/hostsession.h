@@ -118,6 +118,9 @@ public:
     // Waits until more than `seen` read cycles are complete, the cycle
     // stops, or timeoutMs passes. Returns the count of completed cycles.
     quint64 waitForCycle(quint64 seen, int timeoutMs) const;
+    // Waits until the run has ended by itself or by stop() (Stopped or Failed),
+    // or timeoutMs passes. True when no run is under way then.
+    bool waitUntilStopped(int timeoutMs) const;
     SessionStats stats() const;
     WriteLedger writes() const;
     // After the run: the driver was attached (or the link needs none) and had

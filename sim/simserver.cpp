@@ -378,9 +378,14 @@ void SimServer::forgetPartialRequest(const Config &cfg, Loop *loop)
 {
     if (!loop->partialInput || msSince(loop->lastInput) < Pacing::silenceMs(cfg.line))
         return;
+    // Bytes waiting unread came while the server was sending a reply: the line was not silent.
+    struct pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & POLLIN))
+        return;
     for (PlcSimulator *plc : bus)
         plc->resetInput();
     loop->partialInput = false;
+    ++partialsDropped;
 }
 
 void SimServer::sendHeldReplies(const Config &cfg, Loop *loop)

@@ -45,6 +45,8 @@ public:
 
     // Any thread. How long since the last byte came (since start() before any).
     int msSinceInput() const;
+    // Any thread. How many partial requests a silence on the line has ended so far.
+    int partialRequestsDropped() const { return partialsDropped.load(); }
     // The line said end of input (a socket's peer shut its side) and every
     // request read before it has been answered (or its reply could not go).
     bool answeredToEnd() const { return allAnswered.load(); }
@@ -106,6 +108,7 @@ private:
     std::atomic<bool> stopping{false};
     std::atomic<Clock::rep> lastInputAt{0};   // Clock ticks
     std::atomic<bool> allAnswered{false};
+    std::atomic<int> partialsDropped{0};
     std::thread worker;
 };
 

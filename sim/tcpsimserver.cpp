@@ -132,6 +132,9 @@ void TcpSimServer::serveClient(int client)
     QString error;
     server.adoptLine(client, &error);
     server.setPacing(setup.pacing);
+    if (!setup.paced)
+        server.setPacingBaud(0);
+    server.setTurnaroundMs(setup.turnaroundMs);
     server.setDelayMs(setup.delayMs);
     server.setRamps(setup.ramps, setup.rampTickMs);
     if (!server.start(&error))

@@ -22,6 +22,8 @@ public:
     // How each client's SimServer paces, delays and ramps.
     struct Setup {
         LineSettings pacing;
+        bool paced = true;    // false: replies at once, whatever the line speed
+        int turnaroundMs = 0;
         int delayMs = 2000;
         QVector<Ramp> ramps;
         int rampTickMs = 0;

@@ -6,6 +6,7 @@
 //   minimalhost /dev/pts/N
 #include <snpxdriver.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
@@ -19,6 +20,8 @@ constexpr int replyTimeoutMs = 500;
 // 11 bits each at 19200 baud is 1.7 ms; 5 ms leaves room for the kernel.
 constexpr int endOfReplyGapMs = 5;
 constexpr int exchangeLimit = 500;
+// A line that keeps sending holds the next request back at most this long.
+constexpr int quietLimitMs = 4 * replyTimeoutMs;
 
 // 19200 baud, 8 data bits, odd parity, 1 stop bit, raw. A pseudo-terminal
 // keeps only part of this (it has no parity); the bytes pass either way.
@@ -64,9 +67,32 @@ QByteArray collect(int fd, int expected)
     return reply;
 }
 
+// Reads and discards until nothing has come for quietMs (or quietLimitMs
+// have gone by). A reply carries no sequence number: one that comes after
+// its timeout would pass for the answer to the next request.
+void waitForQuiet(int fd, int quietMs)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(quietLimitMs);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, quietMs) <= 0)
+            return;
+        char chunk[256];
+        if (read(fd, chunk, sizeof chunk) <= 0)
+            return;
+    }
+}
+
 quint16 wordAt(const QByteArray &values, int j)   // a word is two bytes, low byte first
 {
     return static_cast<quint16>(static_cast<quint8>(values[2 * j]) | static_cast<quint8>(values[2 * j + 1]) << 8);
+}
+
+// %R5 = 0x1234, queued for the PLC.
+void queueWrite()
+{
+    QByteArray value("\x34\x12", 2);
+    SetRegisterData(QStringLiteral("%R5"), MemR, QStringLiteral("5"), 1, &value, 1, 0, 0);
 }
 
 } // namespace
@@ -101,10 +127,10 @@ int main(int argc, char *argv[])
     QList<ReadItem *> items{&item};
     ReCreatReadVarList(&items);
 
-    QByteArray value("\x34\x12", 2);
-    SetRegisterData(QStringLiteral("%R5"), MemR, QStringLiteral("5"), 1, &value, 1, 0, 0);
+    queueWrite();
 
     bool delivered = false;
+    bool lineInDoubt = false;   // the last exchange had no good reply: a late one may follow
     for (int n = 0; n < exchangeLimit; ++n) {
         SendFrame *frame = ComCommunication();
         if (!frame) {          // nothing to send now
@@ -114,13 +140,21 @@ int main(int argc, char *argv[])
         // DataCom may destroy the frame: take what is needed from it first.
         const bool isWrite = frame->var.direction == DirectionWrite;
         const bool isAttach = info.needAttach == 1;   // while it is set, the frame is the attach
+        tcflush(fd, TCIFLUSH);   // nothing that came before the request answers it
+        if (lineInDoubt)
+            waitForQuiet(fd, replyTimeoutMs);
         if (write(fd, frame->bytes.constData(), frame->sendLength) != frame->sendLength)
             return 1;
         tcdrain(fd);
         QByteArray reply = collect(fd, frame->replyLength);
         const int result = DataCom(&reply, reply.size())->result;
-        if (result != ResultGood && result != ResultRetrying)
+        lineInDoubt = result != ResultGood;
+        if (result != ResultGood && result != ResultRetrying) {
             std::printf("result %d\n", result);
+            // A request given up takes the queued writes with it (a refused attach does not).
+            if (!delivered && result != ResultAttachRejected)
+                queueWrite();
+        }
         if (result != ResultGood || isAttach)
             continue;
         if (isWrite) {

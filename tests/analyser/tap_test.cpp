@@ -2,8 +2,6 @@
 // without it, the tap sees exactly the frames the poll traces, and simulator faults show.
 #include "toolchecks.h"
 
-#include "linkfixture.h"
-
 #include "captureinput.h"
 #include "plcsimulator.h"
 #include "serialline.h"
@@ -52,17 +50,16 @@ public:
         out += line + '\n';
         return line;
     }
-    // Calls `poke` every 50 ms until something comes on stdout (kept for waitForEnd); false
-    // when nothing did.
-    bool waitForOutput(const std::function<void()> &poke)
+    // Until `done` holds for what came on stdout so far (kept for waitForEnd); false when it
+    // ended first or e2eWaitMs passed.
+    bool waitForOutput(const std::function<bool(const QByteArray &)> &done)
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (started && process.bytesAvailable() == 0 && waited.elapsed() < e2eWaitMs) {
-            poke();
-            process.waitForReadyRead(50);
-        }
-        return process.bytesAvailable() > 0;
+        return waitOn(QProcess::StandardOutput, &out, done);
+    }
+    // Until the sniffer says it listens: from then on it sees every byte on its line.
+    bool waitUntilListening()
+    {
+        return waitOn(QProcess::StandardError, &err, [](const QByteArray &soFar) { return soFar.contains("listening on "); });
     }
     // Ends it as a user does, with SIGTERM, and returns what it printed.
     ToolRun stop()
@@ -77,15 +74,38 @@ public:
         run.finished = process.waitForFinished(e2eWaitMs);
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         run.out = out + process.readAllStandardOutput();
-        run.err = process.readAllStandardError();
+        run.err = err + process.readAllStandardError();
         return run;
     }
     bool started = false;
 
 private:
+    bool waitOn(QProcess::ProcessChannel channel, QByteArray *into, const std::function<bool(const QByteArray &)> &done)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        process.setReadChannel(channel);
+        while (started && !done(*into)) {
+            const qint64 left = e2eWaitMs - waited.elapsed();
+            if (left <= 0 || (!process.waitForReadyRead(int(left)) && process.state() == QProcess::NotRunning))
+                break;
+            *into += process.readAll();
+        }
+        *into += process.readAll();
+        process.setReadChannel(QProcess::StandardOutput);
+        return done(*into);
+    }
+
     QProcess process;
     QByteArray out;
+    QByteArray err;
 };
+
+// How many frames a watcher's JSON lines have shown.
+int framesShown(const QByteArray &out)
+{
+    return out.count("\"kind\"");
+}
 
 // What the tap's pty is called, from its first line ({"pty": PATH}).
 QString ptyOf(Watcher *tap)
@@ -245,8 +265,8 @@ TEST(Tap, PassesThroughToAPlcOnTheNetwork)
     const QByteArray where = sim.firstLine();
     ASSERT_TRUE(where.startsWith("tcp: ")) << where.constData();
     const QString address = QString::fromLatin1(where.mid(5));
-    const ToolRun without = runTool(QStringList{QStringLiteral("poll"), QStringLiteral("--tcp"), address, QStringLiteral("--json"),
-                                                QStringLiteral("--trace")} + pollWork);
+    const ToolRun without = runTool(QStringList{QStringLiteral("poll"), QStringLiteral("--tcp"), address, QStringLiteral("--unpaced"),
+                                                QStringLiteral("--json"), QStringLiteral("--trace")} + pollWork);
 
     const TappedPoll through = pollThroughTap(QStringLiteral("tcp:") + address, pollWork);
     expectTapSawThePoll(without, through.poll, through.tap);
@@ -327,6 +347,7 @@ void expectSniffedExchanges(const QString &line, const std::function<bool(const 
     ASSERT_TRUE(sniff.started);
     if (connected)
         connected();
+    ASSERT_TRUE(sniff.waitUntilListening()) << sniff.waitForEnd().err.constData();
     const QByteArray hex[] = {
         // attach and its reply, read %R1:2 and its reply, write %M5 = 1 and its ack
         "1B58000000000000000000000000000000001700000000 79",
@@ -336,13 +357,13 @@ void expectSniffedExchanges(const QString &line, const std::function<bool(const 
         "1B580000000000000000024C04000100FF001700000000 20",
         "1B52000000000000001700000000 6E",
     };
-    // Each burst after the sniffer has had time to open its line; it drops what comes before.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Bursts apart by more than the quiet that ends a frame, as on a line.
     for (const QByteArray &burst : hex) {
         ASSERT_TRUE(send(QByteArray::fromHex(burst)));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Stopped once it has shown the last frame: a stop ends the watch at once.
+    EXPECT_TRUE(sniff.waitForOutput([](const QByteArray &out) { return framesShown(out) >= 6; }));
     const ToolRun watched = sniff.stop();
     ASSERT_TRUE(watched.finished);
     EXPECT_EQ(watched.exitCode, 0) << watched.err.constData();
@@ -400,13 +421,15 @@ TEST(Sniff, EndsWithStatusOneWhenTheServerCloses)
     ASSERT_TRUE(sniff.started);
     ASSERT_TRUE(server.waitForNewConnection(e2eWaitMs));
     std::unique_ptr<QTcpSocket> client(server.nextPendingConnection());
+    ASSERT_TRUE(sniff.waitUntilListening());
     client->close();
     // It ends by itself: the line failed, and the figures still come out.
     const ToolRun ended = sniff.waitForEnd();
     ASSERT_TRUE(ended.finished);
     EXPECT_EQ(ended.exitCode, 1);
     EXPECT_TRUE(ended.out.startsWith("{\"figures\"")) << ended.out.constData();
-    EXPECT_EQ(lines(ended.err).size(), 1) << ended.err.constData();
+    // The line that it listened, and the one that says why it ended.
+    EXPECT_EQ(lines(ended.err).size(), 2) << ended.err.constData();
     EXPECT_TRUE(ended.err.contains("closed the connection")) << ended.err.constData();
 }
 
@@ -419,14 +442,15 @@ TEST(Sniff, EndsWithStatusOneWhenItsPtyHangsUp)
     Watcher sniff({QStringLiteral("sniff"), QStringLiteral("--port"), slave, QStringLiteral("--json")});
     ASSERT_TRUE(sniff.started);
     const QByteArray attach = QByteArray::fromHex("1B5800000000000000000000000000000000170000000079");
-    // Once it shows a frame it has the line open.
-    ASSERT_TRUE(sniff.waitForOutput([&] { ASSERT_EQ(::write(master, attach.constData(), size_t(attach.size())), attach.size()); }));
+    ASSERT_TRUE(sniff.waitUntilListening());
+    ASSERT_EQ(::write(master, attach.constData(), size_t(attach.size())), attach.size());
+    ASSERT_TRUE(sniff.waitForOutput([](const QByteArray &out) { return framesShown(out) >= 1; }));
     ::close(master);
     const ToolRun ended = sniff.waitForEnd();
     ASSERT_TRUE(ended.finished) << "the sniffer went on after the hang-up";
     EXPECT_EQ(ended.exitCode, 1);
     EXPECT_TRUE(jsonLines(ended.out).constLast().contains(QStringLiteral("figures"))) << ended.out.constData();
-    EXPECT_EQ(lines(ended.err).size(), 1) << ended.err.constData();
+    EXPECT_EQ(lines(ended.err).size(), 2) << ended.err.constData();
     EXPECT_TRUE(ended.err.contains("hung up")) << ended.err.constData();
 }
 
@@ -437,8 +461,7 @@ TEST(Sniff, APortAnotherProgramHoldsIsSaidToBeInUse)
     ASSERT_GE(master, 0) << error.toStdString();
     Watcher holder({QStringLiteral("sniff"), QStringLiteral("--port"), slave, QStringLiteral("--json")});
     ASSERT_TRUE(holder.started);
-    const QByteArray attach = QByteArray::fromHex("1B5800000000000000000000000000000000170000000079");
-    ASSERT_TRUE(holder.waitForOutput([&] { ASSERT_EQ(::write(master, attach.constData(), size_t(attach.size())), attach.size()); }));
+    ASSERT_TRUE(holder.waitUntilListening());
     for (const QStringList &arguments : {QStringList{QStringLiteral("poll"), QStringLiteral("--port"), slave, QStringLiteral("--once")},
                                          QStringList{QStringLiteral("sniff"), QStringLiteral("--port"), slave}}) {
         const ToolRun second = runTool(arguments);

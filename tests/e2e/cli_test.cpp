@@ -1,7 +1,8 @@
 // The `snpx` executable as a user runs it: help, one-line errors with exit
 // status 2 before anything is sent, JSON output, a real line, the plan.
-#include "linkfixture.h"
 #include "toolrun.h"
+
+#include "snpxdriver.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>

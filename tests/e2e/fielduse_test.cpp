@@ -1,8 +1,9 @@
 // `snpx poll` as a commissioning engineer meets it: a dead line said in plain
 // words, every write's end on stderr with an exit status to match, a trace that
 // reads on a terminal, a prompt stop whatever the timeout, and the cycle log.
-#include "linkfixture.h"
 #include "toolrun.h"
+
+#include "snpxdriver.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>

@@ -1,7 +1,6 @@
 // Input at its edges: each bad value gets one line and status 2, a CSV file is
 // quoted as written and refused when it is no list of variables, and the help
 // texts and the guide list the same options for each command.
-#include "linkfixture.h"
 #include "toolrun.h"
 #include "variablecsv.h"
 

@@ -1,7 +1,6 @@
 // Ctrl-C twice: the first asks the run to stop, the second ends it at once,
 // and the serial port's settings that the tool changed are back either way.
 // The tool is kept from stopping cleanly by its output: a pipe nobody reads.
-#include "linkfixture.h"
 #include "toolrun.h"
 
 #include <QtCore/QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "toolrun.h"
 
-#include "linkfixture.h"
+#include "testwait.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <vector>
+
+#include <gtest/gtest.h>
 
 ToolRun runTool(const QStringList &arguments, const ToolPoke &poke)
 {
@@ -202,19 +204,6 @@ QString waitForPty(BackgroundTool &sim)
         return true;
     });
     return slave;
-}
-
-int openRawPty(QString *slavePath)
-{
-    struct termios raw = {};
-    cfmakeraw(&raw);
-    int master = -1;
-    int slave = -1;
-    if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
-        return -1;
-    *slavePath = QString::fromLocal8Bit(ttyname(slave));
-    ::close(slave);
-    return master;
 }
 
 DeadLine::~DeadLine()

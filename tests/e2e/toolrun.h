@@ -5,6 +5,8 @@
 
 #include "plcsimulator.h"
 #include "simserver.h"
+#include "rawpty.h"
+#include "testwait.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
@@ -59,9 +61,6 @@ private:
 // `snpx sim --pty` run in the background: the slave path it announces ("pty: PATH"); empty
 // when it ended or said nothing in time.
 QString waitForPty(BackgroundTool &sim);
-
-// A raw pseudo-terminal: its master, -1 on failure; *slavePath the end a line opens.
-int openRawPty(QString *slavePath);
 
 QStringList toolArgs(std::initializer_list<const char *> list);
 

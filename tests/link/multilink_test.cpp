@@ -312,7 +312,9 @@ TEST(Links, ALineRemovedAndRestoredRecoversByItselfWhileTheOthersPollOn)
     for (auto &w : plant.links)
         ASSERT_TRUE(w->waitCycles(3));
 
-    // Unplugged: the port's end is gone and its path leads nowhere.
+    // Unplugged: the path leads nowhere, then the port's end is gone. The path goes first, so that
+    // a retry can never open the pty number the system hands to another program meanwhile.
+    ASSERT_TRUE(QFile::remove(port));
     plant.plcs[0]->hangUp();
     ASSERT_TRUE(waitUntil([&] { return moving.link.state() == Link::State::Reconnecting; }));
     QVector<quint64> othersAtOutage;
@@ -330,7 +332,6 @@ TEST(Links, ALineRemovedAndRestoredRecoversByItselfWhileTheOthersPollOn)
     restored.plc.memory().setWord(MemR, 0, 77);
     QString error;
     ASSERT_TRUE(restored.start(&error)) << error.toStdString();
-    ASSERT_TRUE(QFile::remove(port));
     ASSERT_TRUE(QFile::link(restored.pty, port));
     ASSERT_TRUE(waitUntil([&] { return moving.lastValues(range("%R1:4")).value(0) == 77; }));
     EXPECT_EQ(moving.link.state(), Link::State::Polling);

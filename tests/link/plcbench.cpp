@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QTimer>
 
 #include <gtest/gtest.h>
@@ -30,13 +31,29 @@ snpx::Range range(const char *text)
 
 SimulatedPlc::SimulatedPlc(const SimOptions &options) : plc(options) {}
 
+SimulatedPlc::~SimulatedPlc() { hangUp(); }
+
 bool SimulatedPlc::start(QString *error)
 {
+    hangUp();
     server = std::make_unique<SimServer>(&plc);
-    return server->openPty(&pty, error) && server->start(error);
+    if (!server->openPty(&slave, error))
+        return false;
+    names = std::make_unique<QTemporaryDir>();
+    pty = names->filePath(QStringLiteral("ttyPLC"));
+    if (!names->isValid() || !QFile::link(slave, pty)) {
+        *error = QStringLiteral("cannot name the pty %1 as %2").arg(slave, pty);
+        return false;
+    }
+    return server->start(error);
 }
 
-void SimulatedPlc::hangUp() { server.reset(); }
+void SimulatedPlc::hangUp()
+{
+    if (!pty.isEmpty())
+        QFile::remove(pty);
+    server.reset();
+}
 
 WatchedLink::WatchedLink()
 {

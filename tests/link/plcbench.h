@@ -8,6 +8,7 @@
 #include "plcsimulator.h"
 #include "simserver.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QVector>
 
 #include <functional>
@@ -22,13 +23,20 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = linkWaitM
 snpx::Range range(const char *text);
 
 // One PLC on its own pseudo-terminal.
+// The link opens the pty by a name of its own, as a real port's device node, which goes
+// before the pty does: a link that reconnects can never open the pty number the system
+// hands to another program (another test's terminal or PLC) once this one is gone.
 struct SimulatedPlc {
     explicit SimulatedPlc(const SimOptions &options = SimOptions());
+    ~SimulatedPlc();
     bool start(QString *error);     // a fresh pty; the link opens `pty`
-    void hangUp();                  // the PLC's end of the line goes away
+    void hangUp();                  // the PLC's end of the line goes away, its name first
     PlcSimulator plc;
     std::unique_ptr<SimServer> server;
-    QString pty;
+    QString pty;                    // the pty's name for the links
+    QString slave;                  // the pty itself
+private:
+    std::unique_ptr<QTemporaryDir> names;
 };
 
 // A link and everything it said.

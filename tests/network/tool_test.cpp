@@ -138,6 +138,34 @@ TEST(NetworkTool, SimOnTcpPolledOverTcp)
     EXPECT_EQ(sim.terminate(), 0);
 }
 
+// `snpx sim --tcp` keeps the timing it is given, as on a serial line: at 300 baud a paced reply
+// takes over a second, an unpaced one comes at once, and a turnaround holds every reply back.
+// The poll waits 700 ms for a reply and makes one attempt.
+TEST(NetworkTool, SimOnTcpPacesAsToldAndKeepsItsTurnaround)
+{
+    struct Case { QStringList timing; int status; };
+    const Case cases[] = {
+        {{QStringLiteral("--no-pacing")}, 0},
+        {{QStringLiteral("--no-pacing"), QStringLiteral("--turnaround"), QStringLiteral("1500")}, 1},
+        {{}, 1},
+    };
+    for (const Case &c : cases) {
+        const std::string what = c.timing.join(QLatin1Char(' ')).toStdString();
+        SimProcess sim(QStringList{QStringLiteral("--baud"), QStringLiteral("300"), QStringLiteral("--preset"), QStringLiteral("%R1=7")}
+                       + c.timing);
+        ASSERT_FALSE(sim.address().isEmpty()) << what;
+        const ToolRun run = runTool({QStringLiteral("poll"), QStringLiteral("--tcp"), sim.address(), QStringLiteral("--baud"),
+                                     QStringLiteral("300"), QStringLiteral("--unpaced"), QStringLiteral("--timeout"), QStringLiteral("700"),
+                                     QStringLiteral("--attempts"), QStringLiteral("1"), QStringLiteral("--read"), QStringLiteral("%R1"),
+                                     QStringLiteral("--once"), QStringLiteral("--json")});
+        ASSERT_TRUE(run.finished) << what;
+        EXPECT_EQ(run.exitCode, c.status) << what << ": " << run.err.constData();
+        if (c.status == 0) {
+            EXPECT_EQ(lastValues(run.out, 0), (QJsonArray{7})) << what;
+        }
+    }
+}
+
 TEST(NetworkTool, LineThatDoesNotOpenGivesOneLineAndStatusOne)
 {
     const QString closed = QStringLiteral("127.0.0.1:%1").arg(freeLoopbackPort());

@@ -34,4 +34,30 @@ TEST(FaultList, BadListsAreRefusedWithoutChangingTheRates)
     }
 }
 
+TEST(FaultRatesText, ParsesOneRateOrNamedKinds)
+{
+    FaultRates rates;
+    QString error;
+    ASSERT_TRUE(parseFaultList(QStringLiteral("0.25"), &rates, &error));
+    EXPECT_DOUBLE_EQ(rates.drop, 0.25);
+    EXPECT_DOUBLE_EQ(rates.rejectAttach, 0.25);
+    EXPECT_DOUBLE_EQ(rates.delay, 0.25);
+
+    rates = FaultRates();
+    ASSERT_TRUE(parseFaultList(QStringLiteral("drop=0.1, reject-attach=1"), &rates, &error)) << error.toStdString();
+    EXPECT_DOUBLE_EQ(rates.drop, 0.1);
+    EXPECT_DOUBLE_EQ(rates.rejectAttach, 1.0);
+    EXPECT_DOUBLE_EQ(rates.corrupt, 0.0);
+}
+
+TEST(FaultRatesText, RefusesBadRatesAndKinds)
+{
+    for (const char *text : {"1.5", "-0.1", "often", "drop=2", "drip=0.1", "drop", "drop=0.1,corrupt="}) {
+        FaultRates rates;
+        QString error;
+        EXPECT_FALSE(parseFaultList(QLatin1String(text), &rates, &error)) << text;
+        EXPECT_FALSE(error.isEmpty()) << text;
+    }
+}
+
 } // namespace

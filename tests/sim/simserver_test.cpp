@@ -2,6 +2,7 @@
 #include "simserver.h"
 #include "simtesthelpers.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtSerialPort/QSerialPort>
 
 #include <chrono>
@@ -91,6 +92,34 @@ TEST_F(SimServerOnPty, PacedAndDelayedRepliesArriveWhole)
     ASSERT_GE(fd, 0);
     EXPECT_TRUE(isReplyForm(exchange(fd, readR0x10, 35), 35));
     ::close(fd);
+}
+
+// While the server sends a paced reply it reads nothing: the rest of a request that came
+// meanwhile waits unread, which is no silence, and the request is answered whole.
+TEST_F(SimServerOnPty, ARequestThatCameWhileAReplyWentOutIsAnswered)
+{
+    server.setPacingBaud(2400);
+    startServer();
+    const int fd = openSlave(slavePath);
+    ASSERT_GE(fd, 0);
+    const QByteArray longRead = xRequest(1, 0x08, 0, 120);
+    const int longReply = 15 + 2 * 120;   // over a second on the line at 2400 baud
+    // Before the first write the server has heard nothing for a while: its reading shows.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QElapsedTimer sinceWrite;
+    sinceWrite.start();
+    const QByteArray first = longRead + readR0x10.left(12);
+    ASSERT_EQ(::write(fd, first.constData(), size_t(first.size())), first.size());
+    while (server.msSinceInput() > sinceWrite.elapsed() && sinceWrite.elapsed() < replyTimeoutMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The long reply is going out now: the rest of the next request comes meanwhile.
+    const QByteArray rest = readR0x10.mid(12);
+    ASSERT_EQ(::write(fd, rest.constData(), size_t(rest.size())), rest.size());
+    const QByteArray replies = readBytes(fd, longReply + 35);
+    ::close(fd);
+    ASSERT_EQ(replies.size(), longReply + 35) << replies.toHex(' ').constData();
+    EXPECT_TRUE(isReplyForm(replies.left(longReply), longReply));
+    EXPECT_TRUE(isReplyForm(replies.mid(longReply), 35));
 }
 
 TEST_F(SimServerOnPty, RampsTickOnTheServerThread)

@@ -3,10 +3,6 @@
 // simulator is what throughput work runs against.
 #include "linkfixture.h"
 
-#include "embeddedsim.h"
-
-#include <QtCore/QProcess>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,31 +92,18 @@ TEST(LineTime, UnpacedSimulatorRepliesWithoutLineTime)
 {
     ASSERT_TRUE(builtDriver().isLoaded());
     const LineSettings line = lineAt(300);
-    EmbeddedSimulator sim(SimOptions(), line, 1000);
-    sim.setPaced(false);
+    PlcSimulator plc;
+    SimServer server(&plc);
     QString slave;
     QString error;
-    ASSERT_TRUE(sim.start(&slave, &error)) << error.toStdString();
+    ASSERT_TRUE(server.openPty(&slave, &error)) << error.toStdString();
+    server.setPacing(line);
+    server.setPacingBaud(0);
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
     const PolledRun run = pollCycles(slave, line, 3, false);
-    sim.stop();
+    server.stop();
     ASSERT_EQ(run.stats.readCycles, 3u);
     EXPECT_LT(run.stats.cycleMsTotal, run.stats.cycleLineMsTotal / 3);
-}
-
-TEST(LineTime, PollTakesNoPacingOnlyForTheSimulator)
-{
-    struct Case { QStringList arguments; int status; };
-    const Case cases[] = {
-        {{QStringLiteral("poll"), QStringLiteral("--simulate"), QStringLiteral("--no-pacing"), QStringLiteral("--cycles"),
-          QStringLiteral("2"), QStringLiteral("--json")}, 0},
-        {{QStringLiteral("poll"), QStringLiteral("--port"), QStringLiteral("/dev/null"), QStringLiteral("--no-pacing")}, 2},
-    };
-    for (const Case &c : cases) {
-        QProcess tool;
-        tool.start(QStringLiteral(SNPX_TOOL_PATH), c.arguments);
-        ASSERT_TRUE(tool.waitForFinished(e2eWaitMs)) << c.arguments.join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(tool.exitCode(), c.status) << tool.readAllStandardError().constData();
-    }
 }
 
 } // namespace

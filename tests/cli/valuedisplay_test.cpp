@@ -1,9 +1,12 @@
-// The forms a word can be shown in, word pairs in either order, and the reply
-// timeout that follows the line's speed unless it is set by hand.
-#include "replytimeout.h"
+// The forms a word can be shown in, word pairs in either order, and the
+// stale mark of --reconnect in the JSON lines and the CSV log.
+#include "pollcycle.h"
 #include "valuetable.h"
 
 #include "snpxdriver.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -53,18 +56,25 @@ TEST(ValueDisplay, WordsAndWordPairsInEveryForm)
     EXPECT_TRUE(formatValueTable({words}, {values}, pairs).at(0).startsWith(QLatin1String("%R1")));
 }
 
-TEST(ReplyTimeout, FromTheLineUnlessSetByHand)
+TEST(Reconnect, StaleMarkInJsonAndCsv)
 {
-    SessionOptions options;
-    // 24 + 35 bytes at 11 bits and 19200 baud: 33.8 ms on the wire.
-    EXPECT_EQ(replyTimeoutMs(options, 24, 35), 34 + replyMarginMs);
-    // At 50 baud the same exchange takes 13 s: every attach would fail at a fixed 500 ms.
-    options.line.settings.baud = 50;
-    EXPECT_EQ(replyTimeoutMs(options, 24, 35), 12980 + replyMarginMs);
-    // Any length: the longest reply a request can bring.
-    EXPECT_GT(replyTimeoutMs(options, 24, -1), replyTimeoutMs(options, 24, 35));
-    options.replyTimeoutMs = 200;
-    EXPECT_EQ(replyTimeoutMs(options, 24, 35), 200);
+    const QVector<AreaRange> reads = {{MemR, 1, 2}};
+    const QVector<QVector<quint16>> values = {{5, 6}};
+    EXPECT_FALSE(formatValueJson(1, 2.0, reads, values, QStringLiteral("t")).contains("stale"));
+    EXPECT_TRUE(formatValueJson(1, 2.0, reads, values, QStringLiteral("t"), true).contains("\"stale\":true"));
+    EXPECT_TRUE(formatValueJson(1, 2.0, reads, values, QStringLiteral("t"), false).contains("\"stale\":false"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.csv"));
+    {
+        ValueLog log;
+        QString error;
+        ASSERT_TRUE(log.open(path, LogFormat::Csv, false, &error)) << error.toStdString();
+        log.write(1, 2.0, QStringLiteral("t1"), reads, values, DisplayFormat(), false);
+        log.write(1, 2.0, QStringLiteral("t2"), reads, values, DisplayFormat(), true);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("time,cycle,stale,%R1,%R2\nt1,1,0,5,6\nt2,1,1,5,6\n"));
 }
 
 } // namespace

@@ -1,8 +1,6 @@
-// Input the tool reads besides the variable syntax: the plan's CSV file and
-// the simulator's fault rates.
-#include "embeddedsim.h"
-#include "faultlist.h"
-#include "plancommand.h"
+// The plan's CSV file of variables, read line by line.
+#include "variablecsv.h"
+
 #include "snpxdriver.h"
 
 #include <gtest/gtest.h>
@@ -38,31 +36,5 @@ TEST(VariableCsv, BadLinesAreNamedByLine)
         EXPECT_FALSE(parseVariableCsv(QLatin1String(c.text), QStringLiteral("vars.csv"), &reads, &error)) << c.text;
         EXPECT_TRUE(error.startsWith(QLatin1String(c.where))) << c.text << " -> " << error.toStdString();
         EXPECT_FALSE(error.contains(QLatin1Char('\n')));
-    }
-}
-
-TEST(FaultRatesText, ParsesOneRateOrNamedKinds)
-{
-    FaultRates rates;
-    QString error;
-    ASSERT_TRUE(parseFaultList(QStringLiteral("0.25"), &rates, &error));
-    EXPECT_DOUBLE_EQ(rates.drop, 0.25);
-    EXPECT_DOUBLE_EQ(rates.rejectAttach, 0.25);
-    EXPECT_DOUBLE_EQ(rates.delay, 0.25);
-
-    rates = FaultRates();
-    ASSERT_TRUE(parseFaultList(QStringLiteral("drop=0.1, reject-attach=1"), &rates, &error)) << error.toStdString();
-    EXPECT_DOUBLE_EQ(rates.drop, 0.1);
-    EXPECT_DOUBLE_EQ(rates.rejectAttach, 1.0);
-    EXPECT_DOUBLE_EQ(rates.corrupt, 0.0);
-}
-
-TEST(FaultRatesText, RefusesBadRatesAndKinds)
-{
-    for (const char *text : {"1.5", "-0.1", "often", "drop=2", "drip=0.1", "drop", "drop=0.1,corrupt="}) {
-        FaultRates rates;
-        QString error;
-        EXPECT_FALSE(parseFaultList(QLatin1String(text), &rates, &error)) << text;
-        EXPECT_FALSE(error.isEmpty()) << text;
     }
 }

@@ -3,9 +3,6 @@
 // several requests; the polled image then shows the written values.
 #include "linkfixture.h"
 
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QThread>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,11 +93,8 @@ TEST_F(WriteTest, WritesWithoutReadPlanCompleteOnIdleLink)
     startLink(SimOptions(), options, {}, {assignment("%R9=0xCAFE"), assignment("%I2=1")});
     ASSERT_TRUE(waitUntil([this] { return plc->memory().word(MemR, 8) == 0xCAFE && plc->memory().bit(MemI, 1); }));
     // The run ends by itself, with no read cycle counted and both writes delivered.
-    QElapsedTimer clock;
-    clock.start();
-    while (session->isRunning() && clock.elapsed() < e2eWaitMs)
-        QThread::msleep(10);
-    EXPECT_FALSE(session->isRunning());
+    EXPECT_TRUE(session->waitUntilStopped(e2eWaitMs));
+    EXPECT_EQ(session->state(), SessionState::Stopped);
     EXPECT_EQ(session->stats().readCycles, 0u);
     EXPECT_TRUE(session->writes().allDelivered());
 }

@@ -1,9 +1,10 @@
 // The serial line's reply collection on a real pty: a reply of known length
-// ends with its bytes, one of unknown length at the gap after them, and
-// surplus that follows a complete reply is counted before the next transmit;
-// a request larger than the device takes at once still goes out whole.
+// ends with its bytes, one of unknown length at the gap after them (never at
+// the quiet before its first byte), and surplus that follows a complete reply
+// is counted before the next transmit; a request larger than the device takes
+// at once still goes out whole.
+#include "rawpty.h"
 #include "serialportline.h"
-#include "toolrun.h"
 
 #include <QtCore/QThread>
 
@@ -119,6 +120,37 @@ TEST_F(ReplyCollect, UnknownLengthTakesEveryChunkBeforeTheGap)
     const QByteArray reply = line->collect(-1, 5000);
     peer.join();
     EXPECT_EQ(reply, bytesOf(10) + bytesOf(10, 'k'));
+}
+
+// A PLC that takes its time to answer: the first byte comes 50 ms after collection began, far
+// longer than the gap that ends a reply at 19200 baud. The quiet before a reply is the
+// timeout's to judge, not the gap's: the reply is collected whole.
+TEST_F(ReplyCollect, AReplyWhoseFirstByteComesLateIsCollectedWhole)
+{
+    const std::chrono::milliseconds late(50);
+    ASSERT_LT(line->endOfReplyGapMs(), late.count() / 5);
+    struct Case { const char *name; int replyLength; };
+    const Case cases[] = {{"unknown length", -1}, {"known length", 35}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray reply;
+        int firstByteMs = 0;
+        // Only a first byte that came after collection began tells; on a loaded machine the
+        // peer may write before this thread is back in collect(), and the case runs again.
+        for (int attempt = 0; attempt < 5 && firstByteMs == 0; ++attempt) {
+            std::thread peer([this, late] {
+                std::this_thread::sleep_for(late);
+                peerSends(bytesOf(35));
+            });
+            reply = line->collect(c.replyLength, 5000, &firstByteMs);
+            peer.join();
+            if (reply.size() < 35) {   // what a collector that ended early left on the line
+                EXPECT_EQ(discardUntil(35 - reply.size()), 35 - reply.size());
+            }
+        }
+        EXPECT_GT(firstByteMs, 0);
+        EXPECT_EQ(reply, bytesOf(35));
+    }
 }
 
 // The write goes straight to the descriptor: one the device cannot take at

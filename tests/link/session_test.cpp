@@ -5,9 +5,7 @@
 
 #include "driverrecords.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QSet>
-#include <QtCore/QThread>
 
 #include <gtest/gtest.h>
 
@@ -57,11 +55,7 @@ TEST_F(SessionTest, FrameTheLineRefusesIsNotSentNotUnanswered)
     startLink(SimOptions(), options, {range("%R1:4")});
     ASSERT_TRUE(waitCycles(1));
     server.reset();   // closes the pseudo-terminal's master: the host's end hangs up
-    QElapsedTimer clock;
-    clock.start();
-    while (session->isRunning() && clock.elapsed() < e2eWaitMs)
-        QThread::msleep(10);
-    ASSERT_FALSE(session->isRunning());
+    ASSERT_TRUE(session->waitUntilStopped(e2eWaitMs));
     EXPECT_EQ(session->state(), SessionState::Failed);
     EXPECT_FALSE(session->fatalError().isEmpty());
 

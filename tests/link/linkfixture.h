@@ -1,7 +1,7 @@
-// A live link for the end-to-end tests: the simulated PLC served on a
+// A live link for the link's tests: the simulated PLC served on a
 // pseudo-terminal, and a host session with the built driver on its other end.
-#ifndef E2E_LINKFIXTURE_H
-#define E2E_LINKFIXTURE_H
+#ifndef LINK_LINKFIXTURE_H
+#define LINK_LINKFIXTURE_H
 
 #include "driverlibrary.h"
 #include "hostsession.h"
@@ -10,6 +10,8 @@
 #include "plcsimulator.h"
 #include "simserver.h"
 
+#include "testwait.h"
+
 #include <QtCore/QMutex>
 #include <QtCore/QVector>
 
@@ -17,9 +19,6 @@
 
 #include <functional>
 #include <memory>
-
-// Generous: the suite must pass on a loaded two-core machine and under the sanitizers.
-constexpr int e2eWaitMs = 90000;
 
 // The built driver, loaded once per process (the library holds one link).
 DriverLibrary &builtDriver();
