@@ -27,7 +27,7 @@ static void computeBcc254(benchmark::State &state)
 {
     const QByteArray bytes(254, '\x33');
     for (auto _ : state)
-        benchmark::DoNotOptimize(computeBcc(bytes.constData(), quint16(bytes.size())));
+        benchmark::DoNotOptimize(computeBcc(bytes.constData(), bytes.size()));
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 BENCHMARK(computeBcc254);

@@ -8,7 +8,9 @@
 // and a silence after a partial request that makes the PLC start afresh.
 // What the host reads must be exactly the replies an unserved simulator
 // gives for the same bytes: each whole, none twice, none made up, the held
-// ones later but not lost.
+// ones later but not lost. Under libFuzzer the line is unpaced and has no
+// silence to wait out, so that a run tries hundreds of inputs a second; the
+// replays, in every build's tests, keep both.
 #include "plcsimulator.h"
 #include "simserver.h"
 
@@ -31,12 +33,15 @@
 
 namespace {
 
+// Set by libFuzzer's start-up hook, which the replayer does not call.
+bool unpacedLine = false;
+
 constexpr quint8 kSelectors[] = {0x10, 0x12, 0x16, 0x38, 0x14, 0x1E, 0x18, 0x1A, 0x1C, 0x0A, 0x0C, 0x08,
                                  0x46, 0x48, 0x4C, 0x56, 0x4A, 0x54, 0x4E, 0x50, 0x52, 0x00, 0x99};
 
 QByteArray withBcc(QByteArray message)
 {
-    message.append(char(computeBcc(message.constData(), quint16(message.size()))));
+    message.append(char(computeBcc(message.constData(), message.size())));
     return message;
 }
 
@@ -186,8 +191,10 @@ void serveOnLine(const SimOptions &options, const QByteArray &garbage, const QBy
                 received.append(chunk, int(n));
         }
     }
-    // Anything more would be a reply made up or sent twice.
-    std::this_thread::sleep_for(std::chrono::milliseconds(heldCount ? delayMs + 5 : 5));
+    // Anything more would be a reply made up or sent twice. Unpaced, the
+    // server has sent all it had by the time the last reply came.
+    const int quietMs = unpacedLine ? 1 : 5;
+    std::this_thread::sleep_for(std::chrono::milliseconds(heldCount ? delayMs + quietMs : quietMs));
     char extra[256];
     const ssize_t more = ::read(fd, extra, sizeof extra);
     server.stop();
@@ -205,6 +212,12 @@ void serveOnLine(const SimOptions &options, const QByteArray &garbage, const QBy
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    unpacedLine = true;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -227,8 +240,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (data[0] & 2)
             options.faults.delay = 0.2;
         static const int bauds[] = {0, 115200, 230400, 1000000};
-        const QByteArray garbage = (data[1] & 0x80) ? line.left(1 + data[1] % 7) : QByteArray();
-        serveOnLine(options, garbage, line.left(512), bauds[(data[1] >> 4) & 3], 1 + (data[1] & 7));
+        const QByteArray garbage = (data[1] & 0x80) && !unpacedLine ? line.left(1 + data[1] % 7) : QByteArray();
+        const int baud = unpacedLine ? 0 : bauds[(data[1] >> 4) & 3];
+        const int delayMs = 1 + (data[1] & (unpacedLine ? 1 : 7));
+        serveOnLine(options, garbage, line.left(512), baud, delayMs);
         return 0;
     }
     PlcSimulator simulator(options);

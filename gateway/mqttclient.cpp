@@ -1,7 +1,6 @@
 #include "mqttclient.h"
 
 #include <QtCore/QEventLoop>
-#include <QtCore/QMetaObject>
 #include <QtCore/QTimer>
 
 #include <mosquitto.h>
@@ -37,7 +36,7 @@ const char *orNull(const QByteArray &text) { return text.isEmpty() ? nullptr : t
 } // namespace
 
 // Each runs on the library's thread and hands its news to the client's thread;
-// a client already gone takes none (the queued call dies with its context).
+// a client already gone takes none (its hand-over goes with it).
 struct MqttClient::Callbacks {
     static void connect(mosquitto *, void *self, int rc, int, const mosquitto_property *props)
     {
@@ -46,7 +45,7 @@ struct MqttClient::Callbacks {
         // What the broker takes unacknowledged; MQTT 5 says 65535 when it does not say.
         uint16_t receiveMaximum = 65535;
         mosquitto_property_read_int16(props, MQTT_PROP_RECEIVE_MAXIMUM, &receiveMaximum, false);
-        QMetaObject::invokeMethod(c, [c, rc, why, receiveMaximum] {
+        c->handOver.post([c, rc, why, receiveMaximum] {
             if (rc != 0) {
                 c->connectedNow = false;
                 emit c->connectFailed(QStringLiteral("refused: %1").arg(why));
@@ -56,14 +55,14 @@ struct MqttClient::Callbacks {
             c->receiveMaximum = receiveMaximum;
             ++c->connectCount;
             emit c->connected();
-        }, Qt::QueuedConnection);
+        });
     }
 
     static void disconnect(mosquitto *, void *self, int rc, const mosquitto_property *)
     {
         auto *c = static_cast<MqttClient *>(self);
         const QString why = rc == 0 ? QStringLiteral("disconnected") : QStringLiteral("connection lost (%1)").arg(errorText(rc));
-        QMetaObject::invokeMethod(c, [c, why] {
+        c->handOver.post([c, why] {
             const bool was = c->connectedNow;
             c->connectedNow = false;
             c->unacknowledged.clear();   // the session ends: their acknowledgements may never come
@@ -71,16 +70,16 @@ struct MqttClient::Callbacks {
                 emit c->disconnected(why);
             else
                 emit c->connectFailed(why);
-        }, Qt::QueuedConnection);
+        });
     }
 
     static void publish(mosquitto *, void *self, int mid, int, const mosquitto_property *)
     {
         auto *c = static_cast<MqttClient *>(self);
-        QMetaObject::invokeMethod(c, [c, mid] {
+        c->handOver.post([c, mid] {
             if (c->unacknowledged.remove(mid))
                 emit c->acknowledged();
-        }, Qt::QueuedConnection);
+        });
     }
 
     static void message(mosquitto *, void *self, const mosquitto_message *m, const mosquitto_property *props)
@@ -100,7 +99,7 @@ struct MqttClient::Callbacks {
             in.correlationData = QByteArray(static_cast<const char *>(data), length);
             free(data);
         }
-        QMetaObject::invokeMethod(c, [c, in] { emit c->messageArrived(in); }, Qt::QueuedConnection);
+        c->handOver.post([c, in] { emit c->messageArrived(in); });
     }
 };
 

@@ -7,6 +7,7 @@
 #define SNPXGATEWAY_MQTTCLIENT_H
 
 #include "publishqueue.h"
+#include "threadhandover.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
@@ -83,6 +84,7 @@ private:
     QSet<int> unacknowledged;
     quint64 connectCount = 0;
     int receiveMaximum = 1;
+    ThreadHandOver handOver{this};   // the callbacks' news, run in this client's thread
 };
 
 Q_DECLARE_METATYPE(IncomingMessage)

@@ -4,6 +4,7 @@
 #include "linkconvert.h"
 #include "notifyrouter.h"
 #include "privatedriver.h"
+#include "threadhandover.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -110,7 +111,7 @@ QString busProblem(const QVector<StationRange> &ranges, const SessionOptions &op
 } // namespace
 
 struct Link::Impl {
-    explicit Impl(Link *owner) : q(owner) {}
+    explicit Impl(Link *owner) : q(owner), handOver(owner) {}
 
     struct OnceRead {
         int id = 0;
@@ -119,6 +120,7 @@ struct Link::Impl {
 
     // Owner thread.
     Link *const q;
+    ThreadHandOver handOver;   // the communication thread's news, run in q's thread
     QString driverPath;
     SessionOptions options;
     Rs485Config rs485;
@@ -156,7 +158,7 @@ struct Link::Impl {
     int seenGeneration = 0;
     SessionState lastPosted = SessionState::Idle;
 
-    void post(std::function<void()> fn) { QMetaObject::invokeMethod(q, std::move(fn), Qt::QueuedConnection); }
+    void post(std::function<void()> fn) { handOver.post(std::move(fn)); }
 
     // `mutex` held.
     void finishOnceReads(HostSession &s, const QString &failure, QVector<ReadResult> *out)

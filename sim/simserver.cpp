@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -65,7 +66,7 @@ int watchOpens(const QString &path)
 
 } // namespace
 
-SimServer::SimServer(PlcSimulator *sim) : simulator(sim), bus{sim} {}
+SimServer::SimServer(PlcSimulator *sim) : simulator(sim), bus{sim}, wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 void SimServer::addStation(PlcSimulator *another)
 {
@@ -78,6 +79,8 @@ SimServer::~SimServer()
     stop();
     if (fd >= 0)
         close(fd);
+    if (wakeFd >= 0)
+        close(wakeFd);
     if (hostWatch >= 0)
         close(hostWatch);
 }
@@ -93,8 +96,7 @@ bool SimServer::openPty(QString *slavePath, QString *error)
     fd = openPtyMaster(&path, error);
     if (fd < 0)
         return false;
-    // Before anyone knows the path, so that no host's open goes unseen.
-    hostWatch = watchOpens(path);
+    ownPtyPath = path;
     if (slavePath)
         *slavePath = path;
     return true;
@@ -185,6 +187,10 @@ bool SimServer::start(QString *error)
         return false;
     }
     stopping = false;
+    quint64 pending = 0; // what an earlier stop() signalled
+    if (wakeFd >= 0) {
+        [[maybe_unused]] const ssize_t drained = ::read(wakeFd, &pending, sizeof pending);
+    }
     allAnswered = false;
     lastInputAt = Clock::now().time_since_epoch().count();
     worker = std::thread([this] { run(); });
@@ -200,6 +206,11 @@ int SimServer::msSinceInput() const
 void SimServer::stop()
 {
     stopping = true;
+    // Wakes the loop from its wait for input at once, not after its poll round.
+    const quint64 one = 1;
+    if (wakeFd >= 0) {
+        [[maybe_unused]] const ssize_t signalled = ::write(wakeFd, &one, sizeof one);
+    }
     if (worker.joinable())
         worker.join();
 }
@@ -279,8 +290,9 @@ void SimServer::run()
 
 void SimServer::serveInput(const Config &cfg, Loop *loop)
 {
-    struct pollfd p = {fd, POLLIN, 0};
-    const int ready = poll(&p, 1, pollMs);
+    struct pollfd waits[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int ready = poll(waits, wakeFd >= 0 ? 2 : 1, pollMs);
+    const struct pollfd &p = waits[0];
     if (ready < 0 && errno != EINTR) {
         sleepUnlessStopped(idleRetryMs);
         return;
@@ -304,6 +316,16 @@ void SimServer::serveInput(const Config &cfg, Loop *loop)
         loop->noHostSince.reset();
         return;
     }
+    // The watch is made when a host is first missed, not with the pty: an
+    // inotify instance takes milliseconds to close, which a server whose host
+    // opens the pty before start() would pay for nothing. A host that opened
+    // before the watch was made shows on the line's next poll.
+    if (hostWatch < 0 && !ownPtyPath.isEmpty()) {
+        hostWatch = watchOpens(ownPtyPath);
+        ownPtyPath.clear(); // one try: without a watch the line is looked at in steps
+        if (hostWatch >= 0)
+            return;
+    }
     if (hostWatch >= 0) {
         waitForHost();
         return;
@@ -317,8 +339,9 @@ void SimServer::serveInput(const Config &cfg, Loop *loop)
 
 void SimServer::waitForHost()
 {
-    struct pollfd p = {hostWatch, POLLIN, 0};
-    if (poll(&p, 1, pollMs) <= 0)
+    // stop() ends this wait too, at once.
+    struct pollfd waits[2] = {{hostWatch, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    if (poll(waits, wakeFd >= 0 ? 2 : 1, pollMs) <= 0 || !(waits[0].revents & POLLIN))
         return;
     // Opens seen so far, this one and any of hosts gone since: the line itself says whether one is there.
     alignas(inotify_event) char events[4096];

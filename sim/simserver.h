@@ -99,8 +99,10 @@ private:
     PlcSimulator *simulator;
     std::vector<PlcSimulator *> bus;   // every PLC on the line, the first one included
     int fd = -1;
-    bool isSocket = false;   // an adopted client's socket: written with send()
-    int hostWatch = -1;   // readable when the pty of openPty is opened; -1 for other lines
+    int wakeFd = -1;                  // stop() signals it to end the loop's wait for input
+    bool isSocket = false;            // an adopted client's socket: written with send()
+    int hostWatch = -1;               // readable when the pty of openPty is opened; -1 for other lines
+    QString ownPtyPath;               // the pty of openPty until its watch is made
     mutable QMutex configMutex;
     Config settings;
     std::atomic<bool> stopping{false};

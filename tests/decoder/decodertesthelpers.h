@@ -64,7 +64,7 @@ inline QByteArray withByte(QByteArray bytes, int at, char value)
 // A frame whose block check is recomputed after a change.
 inline QByteArray rechecked(QByteArray bytes)
 {
-    bytes[bytes.size() - 1] = char(computeBcc(bytes.constData(), quint16(bytes.size() - 1)));
+    bytes[bytes.size() - 1] = char(computeBcc(bytes.constData(), bytes.size() - 1));
     return bytes;
 }
 

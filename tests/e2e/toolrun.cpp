@@ -1,5 +1,6 @@
 #include "toolrun.h"
 
+#include "signalchild.h"
 #include "testwait.h"
 
 #include <QtCore/QElapsedTimer>
@@ -37,7 +38,9 @@ ToolRun runProgram(const QString &program, const QStringList &arguments, const T
     while (poking && process.state() == QProcess::Running && clock.elapsed() < e2eWaitMs) {
         process.waitForReadyRead(20);
         err += process.readAllStandardError();
-        poking = poke(static_cast<pid_t>(process.processId()), err);
+        // Ended meanwhile: no id, and nothing left to poke.
+        const qint64 pid = process.processId();
+        poking = pid > 0 && poke(static_cast<pid_t>(pid), err);
     }
     run.finished = process.waitForFinished(static_cast<int>(std::max<qint64>(e2eWaitMs - clock.elapsed(), 1000)));
     if (!run.finished) {
@@ -158,7 +161,7 @@ ToolRun BackgroundTool::stop(int signal, qint64 *stopMs)
 {
     QElapsedTimer clock;
     clock.start();
-    ::kill(static_cast<pid_t>(process->processId()), signal);
+    signalChild(process->processId(), signal);
     run.finished = process->waitForFinished(e2eWaitMs);
     *stopMs = clock.elapsed();
     run.exitCode = run.finished && process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;

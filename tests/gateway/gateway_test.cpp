@@ -108,7 +108,7 @@ TEST_F(GatewayTest, AWriteReachesThePlcAndItsOutcomeComesBackWithTheCorrelationD
     PlcMemory &m = bench.plc.plc.memory();
 
     QJsonObject outcome = writeAndWait(QStringLiteral("speed"), "12.5", "request-1");
-    EXPECT_EQ(text(outcome, "outcome"), QStringLiteral("delivered")) << text(outcome, "reason").toStdString();
+    EXPECT_EQ(text(outcome, "outcome"), QStringLiteral("delivered")) << text(outcome, "reason").toStdString() << bench.logLines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(m.word(MemR, 0), 25);
     outcome = writeAndWait(QStringLiteral("temp"), R"({"value": -1.5})", QByteArray("\x00\x01binary", 8));
     EXPECT_EQ(text(outcome, "outcome"), QStringLiteral("delivered"));

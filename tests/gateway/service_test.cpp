@@ -14,6 +14,15 @@
 
 namespace {
 
+// Once the tool has ended its id is 0, and a signal to 0 would reach this
+// whole process group, the test runner included.
+void signalTool(const QProcess &tool, int signal)
+{
+    const pid_t pid = pid_t(tool.processId());
+    ASSERT_GT(pid, 0) << "the tool is not running";
+    ::kill(pid, signal);
+}
+
 const QString gatewayStatus = QStringLiteral("plant/$status");
 
 bool writeFile(const QString &path, const QByteArray &text)
@@ -87,7 +96,7 @@ TEST_F(ServiceTest, SigtermStopsCleanlyWithOfflinePublishedAndNoLastWill)
 {
     startTool();
     const int mark = bench.subscriber->mark();
-    ::kill(pid_t(tool.processId()), SIGTERM);
+    signalTool(tool, SIGTERM);
     ASSERT_TRUE(waitEnded());
     EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tool.exitCode(), 0) << toolLog().toStdString();
@@ -112,17 +121,17 @@ TEST_F(ServiceTest, SighupReReadsTheConfigAndABadOneChangesNothing)
     next.replace("[mqtt]", "[[link.variable]]\nname = \"extra\"\naddress = \"%R20\"\n\n[mqtt]");
     ASSERT_TRUE(writeFile(configPath, next));
     bench.plc.plc.memory().setWord(MemR, 19, 4242);
-    ::kill(pid_t(tool.processId()), SIGHUP);
+    signalTool(tool, SIGHUP);
     ASSERT_TRUE(bench.subscriber->waitFor(QStringLiteral("plant/press/extra"), [](const Received &r) {
         return r.json().value(QStringLiteral("value")).toDouble() == 4242;
     }, gatewayWaitMs)) << toolLog().toStdString();
     ASSERT_TRUE(waitUntil([&] { return toolLog().contains(QLatin1String("0 kept, 1 restarted")); }, gatewayWaitMs)) << log.toStdString();
 
     ASSERT_TRUE(writeFile(configPath, "[[link]]\nname = 3\n"));
-    ::kill(pid_t(tool.processId()), SIGHUP);
+    signalTool(tool, SIGHUP);
     ASSERT_TRUE(waitUntil([&] { return toolLog().contains(QLatin1String("config not re-read")); }, gatewayWaitMs)) << log.toStdString();
     EXPECT_EQ(tool.state(), QProcess::Running);
-    ::kill(pid_t(tool.processId()), SIGTERM);
+    signalTool(tool, SIGTERM);
     ASSERT_TRUE(waitEnded());
     EXPECT_EQ(tool.exitCode(), 0);
 }

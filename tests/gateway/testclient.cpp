@@ -89,8 +89,14 @@ bool TestClient::publish(const QString &topic, const QByteArray &payload, const 
 
 QVector<Received> TestClient::received() const
 {
+    // A copy of its own, not one sharing the list: the library's thread appends to
+    // the list in place while this one is read.
     QMutexLocker locked(&lock);
-    return messages;
+    QVector<Received> copy;
+    copy.reserve(messages.size());
+    for (const Received &r : messages)
+        copy.append(r);
+    return copy;
 }
 
 QVector<Received> TestClient::on(const QString &topic) const

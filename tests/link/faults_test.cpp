@@ -13,6 +13,7 @@ struct FaultCase {
     FaultRates rates;
     int expectedCode;        // k is 0: the host's requests carry hostId0 0
     bool sumFraming;
+    int pacingBaud = 0;      // 0: replies at once
 };
 
 FaultRates only(double FaultRates::*kind, double rate)
@@ -33,6 +34,14 @@ const FaultCase faultCases[] = {
      ResultAttachRejected, false},
     {"DropOnByteSumLink", only(&FaultRates::drop, 0.35), 41, true},
     {"CorruptOnByteSumLink", only(&FaultRates::corrupt, 0.35), 11, true},
+};
+
+// Exchanges that take their line time, on a line the host knows to be paced:
+// a late reply comes while the host waits for a quiet line before its next
+// request, or begins too early to answer it, and is thrown away; the frame
+// it answered has timed out.
+const FaultCase pacedFaultCases[] = {
+    {"Delay", only(&FaultRates::delay, 0.35), 41, false, 19200},
 };
 
 void PrintTo(const FaultCase &c, std::ostream *out) { *out << c.name; }
@@ -59,20 +68,25 @@ TEST_P(FaultTest, RetriesGivesUpReattachesAndRecovers)
     sim.faults = c.rates;
     SessionOptions options = fastOptions();
     options.sumFraming = c.sumFraming;
+    if (c.pacingBaud > 0) {
+        options.line.settings.baud = c.pacingBaud;
+        options.line.unpaced = false;
+    }
     startLink(sim, options, reads);
+    server->setPacingBaud(c.pacingBaud);
 
     ASSERT_TRUE(waitUntil([&] {
         const SessionStats s = session->stats();
         const bool attached = c.sumFraming || s.attaches >= 2;
         return seen(s, c.expectedCode) >= 2 && attached && s.readCycles >= 1;
-    })) << "no code " << c.expectedCode << " seen";
+    })) << "no code " << c.expectedCode << " seen; " << formatFigures(session->stats(), options.line.settings).join(QLatin1String("; ")).toStdString();
 
     // Stop the faults and let late replies drain, then change the memory:
     // the polled values must follow.
     SimOptions clean;
     clean.sumFraming = c.sumFraming;
     plc->setOptions(clean);
-    ASSERT_TRUE(waitCycles(3));
+    ASSERT_TRUE(waitCycles(3)) << formatFigures(session->stats(), options.line.settings).join(QLatin1String("; ")).toStdString();
     plc->memory().setWord(MemR, 3, 0x4321);
     plc->memory().setBit(MemM, 12, !plc->memory().bit(MemM, 12));
     ASSERT_TRUE(waitUntil([&] { return valuesMatchMemory(reads); }));
@@ -115,7 +129,20 @@ TEST_P(FaultTest, RetriesGivesUpReattachesAndRecovers)
     if (c.sumFraming) {
         EXPECT_EQ(s.attachAttempts, 0u);
     }
+    // Delayed replies come back late: thrown away before a later request, or
+    // collected with a later one's reply, which then has another length or is bad.
+    if (c.rates.delay > 0) {
+        EXPECT_GT(s.lateReplies + s.count(ExchangeOutcome::WrongLength) + s.count(ExchangeOutcome::BadReply), 0u)
+            << "no late reply came";
+    }
+    // On a paced line none is ever taken for a later frame's answer: a cycle would then beat its line time.
+    if (c.pacingBaud > 0) {
+        EXPECT_EQ(s.fastCycles, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultTest, ::testing::ValuesIn(faultCases),
+                         [](const ::testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(PacedKinds, FaultTest, ::testing::ValuesIn(pacedFaultCases),
                          [](const ::testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
