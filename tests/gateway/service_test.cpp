@@ -2,6 +2,7 @@
 // offline; SIGTERM stops it cleanly with offline published; SIGHUP re-reads
 // its config and restarts only the links that changed.
 #include "gatewaybench.h"
+#include "signalchild.h"
 
 #include "snpxdriver.h"
 
@@ -14,13 +15,9 @@
 
 namespace {
 
-// Once the tool has ended its id is 0, and a signal to 0 would reach this
-// whole process group, the test runner included.
 void signalTool(const QProcess &tool, int signal)
 {
-    const pid_t pid = pid_t(tool.processId());
-    ASSERT_GT(pid, 0) << "the tool is not running";
-    ::kill(pid, signal);
+    ASSERT_TRUE(signalChild(tool.processId(), signal)) << "the tool is not running";
 }
 
 const QString gatewayStatus = QStringLiteral("plant/$status");
